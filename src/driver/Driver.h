@@ -1,0 +1,26 @@
+#pragma once
+
+#include "movie/p3dAviCreator.h"
+
+#include <QString>
+#include <string>
+
+// The driver's globals: they carry the working folder, the product-images
+// flag, the accepted image extensions and the one movie job.
+extern char g_sVersion[20];
+extern const char* g_sPellixTempPath;
+extern bool g_bPellixImages;
+extern std::wstring sJpg, sJpeg, sGif, sPng, sTiff, sTif, sBmp;
+extern p3dAviCreator AviCreator;
+
+// The whole run of the tool; main hands over to it.
+int PellixMain(int& argc, char** argv);
+
+bool CreateMovie(int argc, char** argv);
+bool ParseCommandLineForAVI(int argc, char** argv);
+bool CleanTrails(QString folder);
+void WriteAppVersionIntoLogFile();
+
+// Without a display, Qt's widgets application aborts: choose the offscreen
+// platform unless the environment names one or a display is there.
+void SelectHeadlessPlatformIfNeeded();

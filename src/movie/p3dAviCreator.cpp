@@ -1,0 +1,303 @@
+#include "movie/p3dAviCreator.h"
+
+#include "driver/Driver.h"
+#include "movie/EncoderCommand.h"
+#include "movie/FrameNames.h"
+#include "util/plGlobals.h"
+#include "util/plUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string kPrefix = "PellixAnimationConsole::p3dAviCreator::";
+const char* const kPaletteName = "_tlp_palette_.png";
+const int kTerminateGraceMs = 2000;
+
+void Log(const std::string& operation, const std::string& event)
+{
+    plUtils::LogMsg(kPrefix + operation + "():" + event, false);
+}
+
+void Log(const std::string& operation, const QString& event) { Log(operation, event.toStdString()); }
+void Log(const std::string& operation, const char* event) { Log(operation, std::string(event)); }
+
+QString WorkFolder() { return QString::fromUtf8(g_sPellixTempPath ? g_sPellixTempPath : ""); }
+
+// A staged frame is a hard link to its source where the file system allows
+// it (no frame bytes copied), and a copy otherwise.
+bool PlaceStagedFrame(const QString& source, const QString& target)
+{
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    return QFile::copy(source, target);
+}
+
+// Sources that a stale-target removal must never touch: frames whose own
+// names look like staged copies (left in the input folder by an earlier run).
+QSet<QString> SourcesNamedLikeCopies(const QStringList& sources)
+{
+    QSet<QString> named;
+    for (const QString& source : sources) {
+        if (QFileInfo(source).fileName().startsWith(framenames::kStagedPrefix))
+            named.insert(QFileInfo(source).canonicalFilePath());
+    }
+    return named;
+}
+
+void StopAtTimeLimit(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(kTerminateGraceMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+}
+
+int TimeLimitMs()
+{
+    bool valid = true;
+    const int limit = encoder::EncoderTimeoutMs(std::getenv("PELLIX_ENCODER_TIMEOUT"), &valid);
+    if (!valid)
+        Log("RunExternalApp", std::string("PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of ")
+                + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
+    return limit;
+}
+
+} // namespace
+
+p3dAviCreator::p3dAviCreator()
+    : m_fScaleFactor(1.0f), m_nFrameRate(16), m_nImageWidth(800), m_nImageHeight(600)
+{
+}
+
+p3dAviCreator::~p3dAviCreator() = default;
+
+bool p3dAviCreator::GetTheImages()
+{
+    Log("GetTheImages", "Start");
+    m_CAEData.m_lstFramePaths.clear();
+    m_CAEData.m_sImageFolder = m_sInputFolder;
+    if (!m_CAEData.GetFilesFromDirectory())
+        return false;
+    if (!m_CAEData.GetCAEData())
+        return false;
+    Log("GetTheImages", "End");
+    return true;
+}
+
+bool p3dAviCreator::CreateAVI()
+{
+    Log("CreateAVI", "Start");
+    if (!GetTheImages())
+        return false;
+    if (m_CAEData.m_lstFramePaths.isEmpty())
+        return false;
+    if (!g_bPellixImages && !RenameTheImageFiles())
+        return false;
+
+    QString pattern;
+    GetTheInputFormatFor_ffmpeg(pattern);
+    const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
+
+    const QString encoderPath = GetExternalAppPath("ffmpeg");
+    if (encoderPath.isEmpty())
+        return false;
+
+    const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
+    const QString output = encoder::AsEncoderPath(m_sOutputFile);
+    const QString palette = WorkFolder() + "/" + kPaletteName;
+    const QString paletteArg = encoder::AsEncoderPath(encoder::EscapePercent(palette));
+
+    bool encoded = false;
+    switch (type) {
+    case encoder::OutputType::Gif: {
+        const bool paletteMade =
+            RunExternalApp(encoderPath, encoder::GifPaletteArgs(pattern, m_nFrameRate, paletteArg), palette);
+        // The second run goes ahead whatever the first did; its own result is logged.
+        const bool gifMade = RunExternalApp(
+            encoderPath, encoder::GifPaletteUseArgs(pattern, paletteArg, m_fScaleFactor, output), m_sOutputFile);
+        encoded = paletteMade && gifMade;
+        break;
+    }
+    case encoder::OutputType::Avi:
+        encoded = RunExternalApp(encoderPath, encoder::AviArgs(pattern, m_nFrameRate, output), m_sOutputFile);
+        break;
+    case encoder::OutputType::Wmv:
+        encoded = RunExternalApp(encoderPath, encoder::WmvArgs(pattern, m_nFrameRate, output), m_sOutputFile);
+        break;
+    case encoder::OutputType::Mp4:
+        encoder::MakeSizeEven(m_nImageWidth, m_nImageHeight);
+        encoded = RunExternalApp(
+            encoderPath, encoder::Mp4Args(pattern, m_nFrameRate, m_nImageWidth, m_nImageHeight, output),
+            m_sOutputFile);
+        break;
+    case encoder::OutputType::Fallback:
+        encoded = RunExternalApp(
+            encoderPath, encoder::FallbackArgs(pattern, m_nFrameRate, m_fScaleFactor, output), m_sOutputFile);
+        break;
+    }
+
+    for (const QString& copy : m_TempImageFiles)
+        QFile::remove(copy);
+    if (type == encoder::OutputType::Gif)
+        QFile::remove(palette);
+    if (m_TempImageFiles.isEmpty())
+        Log("CreateAVI", "no temp image files are created for ffmpeg");
+    else
+        Log("CreateAVI", "deleted " + std::to_string(m_TempImageFiles.size()) + " temp image files (created for ffmpeg)");
+    CleanTrails(WorkFolder());
+
+    if (!encoded) {
+        Log("CreateAVI", "encoder failed, no animation was made");
+        return false;
+    }
+    Log("CreateAVI", "End");
+    return true;
+}
+
+void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
+{
+    Log("GetTheInputFormatFor_ffmpeg", "Start");
+    const QStringList& frames = g_bPellixImages ? m_CAEData.m_lstFramePaths : m_TempImageFiles;
+    if (frames.isEmpty()) {
+        // Unreachable through CreateAVI, which stops on an empty frame list or a failed staging.
+        pattern.clear();
+        return;
+    }
+    m_sLastImageFile = frames.last();
+    pattern = framenames::InputPattern(WorkFolder(), g_bPellixImages, frames.first(), m_sLastImageFile);
+    Log("GetTheInputFormatFor_ffmpeg", "End");
+}
+
+bool p3dAviCreator::RenameTheImageFiles()
+{
+    Log("RenameTheImageFiles", "Start");
+    const QStringList& sources = m_CAEData.m_lstFramePaths;
+    const QString workFolder = WorkFolder();
+    const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
+    const int count = sources.size();
+
+    for (int i = 0; i < count; ++i) {
+        const QString target = framenames::StagedFramePath(workFolder, i + 1, count, sources[i]);
+        // A target left by an interrupted run holds some other frame: it is never reused.
+        const QFileInfo existing(target);
+        const bool targetPresent = existing.exists() || existing.isSymLink();
+        const bool targetIsSource =
+            targetPresent && !protectedSources.isEmpty() && protectedSources.contains(existing.canonicalFilePath());
+        if (targetPresent && !targetIsSource)
+            QFile::remove(target);
+        if (targetIsSource || !PlaceStagedFrame(sources[i], target)) {
+            Log("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
+            RemoveStagedCopies();
+            return false;
+        }
+        m_TempImageFiles.append(target);
+        Log("RenameTheImageFiles", " " + target);
+    }
+    Log("RenameTheImageFiles", "End");
+    return true;
+}
+
+void p3dAviCreator::RemoveStagedCopies()
+{
+    for (const QString& copy : m_TempImageFiles)
+        QFile::remove(copy);
+    m_TempImageFiles.clear();
+}
+
+QString p3dAviCreator::GetExternalAppPath(QString appName)
+{
+    Log("GetExternalAppPath", "Start");
+    try {
+        const QString local = pxGlobals::FromWide(pxGlobals::GetAppPath()) + "/" + appName;
+        Log("GetExternalAppPath", "Local Path:" + local);
+        if (pxGlobals::IsFileExist(local)) {
+            Log("GetExternalAppPath", "End");
+            return local;
+        }
+        Log("GetExternalAppPath", "App is not available at local folder");
+        const char* pellixDir = std::getenv("PELLIX_DIR");
+        if (!pellixDir) {
+            Log("GetExternalAppPath", "PELLIX_DIR is not set");
+            return QString();
+        }
+        const QString candidate = QString::fromUtf8(pellixDir) + "/PellixViewer/" + appName;
+        Log("GetExternalAppPath", "PELLIX_DIR Path:" + candidate);
+        if (pxGlobals::IsFileExist(candidate)) {
+            Log("GetExternalAppPath", "End");
+            return candidate;
+        }
+        Log("GetExternalAppPath", "App is missing");
+        return QString();
+    } catch (...) {
+        return QString();
+    }
+}
+
+bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString outputFile)
+{
+    Log("RunExternalApp", "Start");
+    if (args.isEmpty()) {
+        Log("RunExternalApp", "ArgsList is empty");
+        return false;
+    }
+    try {
+        std::string line = "Args->" + app.toStdString() + " ";
+        for (const QString& arg : args)
+            line += arg.toStdString() + " ";
+        Log("RunExternalApp", line);
+
+        const QString workFolder = WorkFolder();
+        const QString errorFile = workFolder + "/StdErrorFile_Movie.txt";
+        const QString outputCapture = workFolder + "/StdOutputFile_Movie.txt";
+        const int limitMs = TimeLimitMs();
+
+        auto process = std::make_unique<QProcess>();
+        // The encoder must never wait for an answer: its standard input reads end-of-file at once.
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(errorFile, QIODevice::Truncate);
+        process->setStandardOutputFile(outputCapture, QIODevice::Truncate);
+        process->start(app, args, QIODevice::ReadWrite);
+
+        encoder::RunOutcome outcome;
+        outcome.limitMs = limitMs;
+        process->waitForFinished(limitMs);
+        if (process->error() == QProcess::FailedToStart) {
+            outcome.started = false;
+            outcome.startError = process->errorString();
+        } else if (process->state() != QProcess::NotRunning) {
+            // Stopped and waited for, so that no frame is removed under a running encoder.
+            outcome.stoppedAtLimit = true;
+            StopAtTimeLimit(*process);
+        }
+        outcome.crashed = process->exitStatus() == QProcess::CrashExit;
+        outcome.exitCode = process->exitCode();
+        plUtils::LogMsg("Process Exit Code : " + std::to_string(outcome.exitCode), false);
+
+        if (!outputFile.isEmpty()) {
+            const QFileInfo written(outputFile);
+            outcome.expectedOutput = outputFile;
+            outcome.outputExists = written.exists();
+            outcome.outputSize = written.exists() ? written.size() : 0;
+        }
+        const QString failure = encoder::RunFailureReason(outcome);
+        if (!failure.isEmpty()) {
+            Log("RunExternalApp", "failed: " + failure);
+            return false;
+        }
+        Log("RunExternalApp", "done");
+        return true;
+    } catch (...) {
+        Log("RunExternalApp", "QProcess():Exception caught");
+        return false;
+    }
+}

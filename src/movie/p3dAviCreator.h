@@ -1,0 +1,36 @@
+#pragma once
+
+#include "scan/p3dGetCAEData.h"
+
+#include <QString>
+#include <QStringList>
+
+// The movie job: has the frames found, staged and described by a pattern,
+// runs the encoder with the argument lists of the output type, and removes
+// its own temporary files.
+class p3dAviCreator {
+public:
+    p3dAviCreator();
+    virtual ~p3dAviCreator();
+
+    bool GetTheImages();
+    bool CreateAVI();
+    void GetTheInputFormatFor_ffmpeg(QString& pattern);
+    bool RenameTheImageFiles();
+    QString GetExternalAppPath(QString appName);
+    // outputFile, when given, is the file the run must leave behind non-empty.
+    bool RunExternalApp(QString app, QStringList args, QString outputFile = QString());
+
+    p3dGetCAEData m_CAEData;
+    QStringList m_TempImageFiles;
+    QString m_sInputFolder;
+    QString m_sOutputFile;
+    float m_fScaleFactor;
+    int m_nFrameRate;
+    int m_nImageWidth;
+    int m_nImageHeight;
+    QString m_sLastImageFile;
+
+private:
+    void RemoveStagedCopies();
+};

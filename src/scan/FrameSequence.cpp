@@ -1,0 +1,2 @@
+#include "scan/FrameSequence.h"
+// Implementation in progress.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Sequence discovery on plain values: which listed names form the frame
+// sequence, what part of their names they share, and in which order the
+// frames play. The scanner (p3dGetCAEData) wraps these around a folder listing.
+namespace frameseq {
+
+// True when the name ends in "." and one of the accepted image extensions
+// (jpg, jpeg, tif, tiff, bmp, png, gif), in any letter case.
+bool IsAcceptedImageName(const QString& name);
+
+// Length of the name without its last "." and the extension behind it.
+int StemLength(const QString& name);
+
+// The leading part shared by the most names (ties: the candidate examined
+// last), or nothing when no leading part is shared by two names.
+std::optional<QString> CommonLeadingPart(const QStringList& names);
+
+// The trailing part of the stems shared by the most names (ties: the
+// candidate examined last); empty for an empty list.
+QString CommonTrailingPart(const QStringList& names);
+
+struct Selection {
+    QString commonName;     // the shared part in force after selection
+    QStringList framePaths; // folder + "/" + name, in frame order
+};
+
+// Second stage of a scan: select the frames among the listed names (in
+// listing order), read their numbers and order them.
+Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName);
+
+} // namespace frameseq

@@ -1,0 +1,2 @@
+#include "scan/p3dGetCAEData.h"
+// Implementation in progress.
