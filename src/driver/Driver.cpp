@@ -1,10 +1,12 @@
 #include "driver/Driver.h"
 
+#include "movie/Progress.h"
+#include "util/FolderEntries.h"
+#include "util/FolderLock.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 
 #include <cfloat>
@@ -31,6 +33,12 @@ p3dAviCreator AviCreator;
 namespace {
 
 const std::string kTool = "PellixAnimationConsole::";
+
+// Held from the start of the job to the end of the process, so that the final
+// sweep of this run is covered too.
+FolderLock s_workFolderLock;
+
+QString WorkFolder() { return QString::fromUtf8(g_sPellixTempPath); }
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
@@ -100,7 +108,12 @@ int PellixMain(int& argc, char** argv)
     Log(arguments);
 
     const bool created = CreateMovie(argc, argv);
-    CleanTrails(QString::fromUtf8(g_sPellixTempPath));
+    progress::Line::Instance().Clear();
+    // Another run working in the same folder must not lose its files to this sweep.
+    if (s_workFolderLock.Acquire(WorkFolder()) == FolderLock::State::InUse)
+        Log("CleanTrails:skipped, the working folder is in use by another run");
+    else
+        CleanTrails(WorkFolder());
     if (created)
         std::puts("\n\nAnimation created successfully!!!\n");
     Log("End");
@@ -125,6 +138,12 @@ bool CreateMovie(int argc, char** argv)
     Log("CreateMovie():Output is AVI ");
     if (!ParseCommandLineForAVI(argc, argv)) {
         Log("CreateMovie():ParseCommandLine failed ");
+        return false;
+    }
+    if (s_workFolderLock.Acquire(WorkFolder()) == FolderLock::State::InUse) {
+        Log("CreateMovie():the working folder is in use by another run: " + std::string(g_sPellixTempPath));
+        Log("CreateMovie():AVI creation failed");
+        std::puts("\n\nFailed to create AVI\n");
         return false;
     }
     Log(g_bPellixImages ? "CreateMovie():Create Movie from Images created by Pellix"
@@ -181,17 +200,26 @@ bool ParseCommandLineForAVI(int argc, char** argv)
     return true;
 }
 
+bool IsSweptName(const QString& name)
+{
+    // The names a QDir listing with "*.*" and without hidden entries would show.
+    if (name.startsWith('.') || !name.contains('.'))
+        return false;
+    return !HasProtectedImageExtension(name) && name.contains("pltImg", Qt::CaseInsensitive);
+}
+
 bool CleanTrails(QString folder)
 {
     Log("CleanTrails:Start");
-    const QDir directory(folder, "*.*", QDir::Name | QDir::IgnoreCase,
-                         QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : directory.entryList()) {
-        if (HasProtectedImageExtension(name))
-            continue;
-        if (name.contains("pltImg", Qt::CaseInsensitive))
-            QFile::remove(folder + "/" + name);
-    }
+    // Removal order does not matter, so the folder is read unsorted: the sweep
+    // costs one pass over the names even for folders of many thousand frames.
+    fsutil::ForEachEntryName(folder, [&folder](const QString& name) {
+        if (!IsSweptName(name))
+            return;
+        const QString path = folder + "/" + name;
+        if (fsutil::IsPlainFile(path))
+            QFile::remove(path);
+    });
     Log("CleanTrails:End");
     return true;
 }

@@ -3,15 +3,19 @@
 #include "driver/Driver.h"
 #include "movie/EncoderCommand.h"
 #include "movie/FrameNames.h"
+#include "movie/Progress.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -60,6 +64,40 @@ void StopAtTimeLimit(QProcess& process)
         process.kill();
         process.waitForFinished(-1);
     }
+}
+
+// Waits for the encoder to end or the limit (-1: none) to pass. On a terminal
+// it wakes up now and then to show how far the encoder has come.
+void WaitForEncoder(QProcess& process, int limitMs, const std::function<void(qint64)>& showProgress)
+{
+    if (!progress::Line::Instance().enabled()) {
+        process.waitForFinished(limitMs);
+        return;
+    }
+    const int sliceMs = 200;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int slice = sliceMs;
+        if (limitMs >= 0) {
+            const qint64 remaining = limitMs - clock.elapsed();
+            if (remaining <= 0)
+                return;
+            slice = static_cast<int>(std::min<qint64>(slice, remaining));
+        }
+        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning)
+            return;
+        showProgress(clock.elapsed());
+    }
+}
+
+QByteArray TailOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    file.seek(std::max<qint64>(0, file.size() - 4096));
+    return file.readAll();
 }
 
 int TimeLimitMs()
@@ -117,12 +155,15 @@ bool p3dAviCreator::CreateAVI()
     const QString palette = WorkFolder() + "/" + kPaletteName;
     const QString paletteArg = encoder::AsEncoderPath(encoder::EscapePercent(palette));
 
+    m_nRun = 1;
+    m_nRuns = type == encoder::OutputType::Gif ? 2 : 1;
     bool encoded = false;
     switch (type) {
     case encoder::OutputType::Gif: {
         const bool paletteMade =
             RunExternalApp(encoderPath, encoder::GifPaletteArgs(pattern, m_nFrameRate, paletteArg), palette);
         // The second run goes ahead whatever the first did; its own result is logged.
+        m_nRun = 2;
         const bool gifMade = RunExternalApp(
             encoderPath, encoder::GifPaletteUseArgs(pattern, paletteArg, m_fScaleFactor, output), m_sOutputFile);
         encoded = paletteMade && gifMade;
@@ -145,6 +186,8 @@ bool p3dAviCreator::CreateAVI()
             encoderPath, encoder::FallbackArgs(pattern, m_nFrameRate, m_fScaleFactor, output), m_sOutputFile);
         break;
     }
+
+    progress::Line::Instance().Clear();
 
     for (const QString& copy : m_TempImageFiles)
         QFile::remove(copy);
@@ -202,6 +245,7 @@ bool p3dAviCreator::RenameTheImageFiles()
         }
         m_TempImageFiles.append(target);
         Log("RenameTheImageFiles", " " + target);
+        progress::Line::Instance().Show(progress::StagingText(i + 1, count), i + 1 == count);
     }
     Log("RenameTheImageFiles", "End");
     return true;
@@ -270,7 +314,14 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
 
         encoder::RunOutcome outcome;
         outcome.limitMs = limitMs;
-        process->waitForFinished(limitMs);
+        const int frames = g_bPellixImages ? m_CAEData.m_lstFramePaths.size() : m_TempImageFiles.size();
+        const QString framePrefix = g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
+        WaitForEncoder(*process, limitMs, [&](qint64 elapsedMs) {
+            int frame = progress::FrameFromStatistics(TailOf(errorFile));
+            if (frame < 0)
+                frame = progress::FrameOpenedByProcess(process->processId(), framePrefix);
+            progress::Line::Instance().Show(progress::EncodingText(m_nRun, m_nRuns, frame, frames, elapsedMs));
+        });
         if (process->error() == QProcess::FailedToStart) {
             outcome.started = false;
             outcome.startError = process->errorString();

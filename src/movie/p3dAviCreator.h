@@ -33,4 +33,8 @@ public:
 
 private:
     void RemoveStagedCopies();
+
+    // Which encoder run of the job is under way, for the progress line.
+    int m_nRun = 0;
+    int m_nRuns = 0;
 };

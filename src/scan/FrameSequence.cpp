@@ -1,2 +1,407 @@
 #include "scan/FrameSequence.h"
-// Implementation in progress.
+
+#include <QStringView>
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <unordered_map>
+
+namespace frameseq {
+namespace {
+
+// Extensions are compared with single-byte tolower, which folds only A-Z;
+// folding by hand keeps look-alike letters such as U+0130 from matching.
+bool EqualsFoldingAscii(QStringView text, const char* lower)
+{
+    int i = 0;
+    for (; lower[i] != '\0'; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(lower[i]))
+            return false;
+    }
+    return i == text.size();
+}
+
+// Text after the last "."; empty when the name holds no dot.
+QString ExtensionOf(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool HasPrefix(QStringView text, QStringView prefix)
+{
+    return prefix.size() <= text.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+bool HasSuffix(QStringView text, QStringView suffix)
+{
+    return suffix.size() <= text.size() && std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size());
+}
+
+// Names that share one character at the group's end (first character of the
+// name, or last character of the stem), and how many characters all of them
+// share from that end.
+struct Group {
+    int count = 0;
+    int first = -1; // index of the first member, the reference for `shared`
+    int shared = 0;
+};
+
+int SharedPrefixLength(QStringView a, QStringView b, int limit)
+{
+    const int n = std::min({limit, int(a.size()), int(b.size())});
+    int i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+int SharedSuffixLength(QStringView a, QStringView b, int limit)
+{
+    const int n = std::min({limit, int(a.size()), int(b.size())});
+    int i = 0;
+    while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i])
+        ++i;
+    return i;
+}
+
+// The search for the shared part, from either end. Every candidate of a text
+// is one of its leading (trailing) parts, and the count of a candidate never
+// grows with its length: the highest count is always that of a one-character
+// candidate, i.e. the size of a group of texts sharing that end character.
+// Ties go to the last examined candidate, so the winner comes from the latest
+// text in the largest group that has a candidate at all (stem of at least two
+// characters), and is its longest part still shared by the whole group.
+// Linear in the total length of the texts.
+struct Winner {
+    int text = -1; // index of the winning text; -1 when no candidate exists
+    int length = 0;
+    int count = 0;
+};
+
+template <typename SharedLength, typename EndChar>
+Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<int>& stemLengths,
+                      SharedLength sharedLength, EndChar endChar)
+{
+    std::unordered_map<char16_t, Group> groups;
+    groups.reserve(64);
+    for (int i = 0; i < int(texts.size()); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        Group& g = groups[endChar(texts[i])];
+        if (g.count == 0) {
+            g.first = i;
+            g.shared = int(texts[i].size());
+        } else {
+            g.shared = sharedLength(texts[g.first], texts[i], g.shared);
+        }
+        ++g.count;
+    }
+
+    Winner w;
+    const Group* winnerGroup = nullptr;
+    for (int i = 0; i < int(texts.size()); ++i) {
+        if (stemLengths[i] < 2)
+            continue; // no candidate: a candidate is shorter than the stem
+        const Group& g = groups.at(endChar(texts[i]));
+        if (g.count >= w.count) {
+            w.text = i;
+            w.count = g.count;
+            winnerGroup = &g;
+        }
+    }
+    if (winnerGroup)
+        w.length = std::min(stemLengths[w.text] - 1, winnerGroup->shared);
+    return w;
+}
+
+// Fenwick tree over positions 0..n-1 holding 0/1 marks.
+class MarkTree {
+public:
+    explicit MarkTree(int n) : m_tree(size_t(n) + 1, 0) {}
+
+    void Add(int pos, int delta)
+    {
+        for (int i = pos + 1; i < int(m_tree.size()); i += i & -i)
+            m_tree[size_t(i)] += delta;
+    }
+
+    // Number of marks at positions below `pos`.
+    int CountBelow(int pos) const
+    {
+        int sum = 0;
+        for (int i = pos; i > 0; i -= i & -i)
+            sum += m_tree[size_t(i)];
+        return sum;
+    }
+
+    // Position of the mark with 0-based rank `k`; requires k < total marks.
+    int FindRank(int k) const
+    {
+        int pos = 0;
+        int step = 1;
+        while (step * 2 < int(m_tree.size()))
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            const int next = pos + step;
+            if (next < int(m_tree.size()) && m_tree[size_t(next)] <= k) {
+                pos = next;
+                k -= m_tree[size_t(next)];
+            }
+        }
+        return pos; // 1-based index of the answer minus one
+    }
+
+private:
+    std::vector<int> m_tree;
+};
+
+// Orders the members of one group of equal keys as the exchange sort leaves
+// them. `members` holds their original positions, ascending, and is
+// rewritten in final order. `smaller` marks the positions of all smaller keys.
+//
+// Why this works: restricted to the keys <= v, every pass of the exchange sort
+// acts on them exactly as a pass over that subsequence alone would (larger
+// keys only fill positions). There, a key v moves only when it starts the
+// pass, and then jumps to the slot of the first smaller key behind it, over
+// the v's in between. So the v's behave as a queue: walking the original
+// order, each v is appended, and each smaller key met after the first v moves
+// the queue's front to its back. The result is the queue at the end.
+void ArrangeTies(std::vector<int>& members, const MarkTree& smaller, int total)
+{
+    const int m = int(members.size());
+    // The queue is kept as a cyclic sequence read from index `front`;
+    // appending means inserting just before the front. Record each insertion
+    // index, then place all members at once.
+    std::vector<int> insertAt(size_t(m), 0);
+    int front = 0;
+    for (int k = 0; k < m; ++k) {
+        if (k > 0) {
+            insertAt[size_t(k)] = front;
+            ++front;
+        }
+        const int next = k + 1 < m ? members[size_t(k) + 1] : total;
+        const int rotations = smaller.CountBelow(next) - smaller.CountBelow(members[size_t(k)]);
+        front = int((int64_t(front) + rotations) % (k + 1));
+    }
+
+    // Insertions into a growing sequence, resolved backwards: the k-th member
+    // takes the free slot of rank insertAt[k] among those later ones leave.
+    MarkTree freeSlots(m);
+    for (int i = 0; i < m; ++i)
+        freeSlots.Add(i, 1);
+    std::vector<int> cyclic(size_t(m), 0);
+    for (int k = m - 1; k >= 0; --k) {
+        const int slot = freeSlots.FindRank(insertAt[size_t(k)]);
+        cyclic[size_t(slot)] = members[size_t(k)];
+        freeSlots.Add(slot, -1);
+    }
+    for (int k = 0; k < m; ++k)
+        members[size_t(k)] = cyclic[size_t((front + k) % m)];
+}
+
+struct NumberedName {
+    int first = 0;
+    int second = 0;
+    QString staged; // the variable part, for two-level numbers
+};
+
+} // namespace
+
+bool IsAcceptedImageName(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QStringView ext = QStringView(name).mid(dot + 1);
+    for (const char* accepted : {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif"}) {
+        if (EqualsFoldingAscii(ext, accepted))
+            return true;
+    }
+    return false;
+}
+
+int StemLength(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return std::max(0, int(name.size()) - 1);
+    const QStringView ext = QStringView(name).mid(dot + 1);
+    int extBytes = int(ext.size());
+    if (std::any_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() >= 0x80; }))
+        extBytes = int(ext.toUtf8().size());
+    return std::max(0, int(name.size()) - extBytes - 1);
+}
+
+QString Stem(const QString& name)
+{
+    return name.left(StemLength(name));
+}
+
+std::optional<QString> CommonLeadingPart(const QStringList& names)
+{
+    std::vector<QStringView> texts;
+    std::vector<int> stemLengths;
+    texts.reserve(size_t(names.size()));
+    stemLengths.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        texts.emplace_back(name);
+        stemLengths.push_back(StemLength(name));
+    }
+    const Winner w = FindSharedPart(texts, stemLengths, SharedPrefixLength,
+                                    [](QStringView t) { return t.front().unicode(); });
+    if (w.count <= 1)
+        return std::nullopt;
+    return names[w.text].left(w.length);
+}
+
+QString CommonTrailingPart(const QStringList& names)
+{
+    std::vector<QStringView> stems;
+    std::vector<int> stemLengths;
+    stems.reserve(size_t(names.size()));
+    stemLengths.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        const int len = StemLength(name);
+        stems.push_back(QStringView(name).left(len));
+        stemLengths.push_back(len);
+    }
+    const Winner w = FindSharedPart(stems, stemLengths, SharedSuffixLength,
+                                    [](QStringView t) { return t.back().unicode(); });
+    if (w.text < 0)
+        return QString();
+    return stems[size_t(w.text)].right(w.length).toString();
+}
+
+std::vector<int> ExchangeSortOrder(const std::vector<int>& keys)
+{
+    const int n = int(keys.size());
+    std::vector<int> order(size_t(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+
+    MarkTree smaller(n);
+    std::vector<int> members;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && keys[size_t(order[size_t(end)])] == keys[size_t(order[size_t(start)])])
+            ++end;
+        if (end - start > 1) {
+            members.assign(order.begin() + start, order.begin() + end);
+            ArrangeTies(members, smaller, n);
+            std::copy(members.begin(), members.end(), order.begin() + start);
+        }
+        for (int k = start; k < end; ++k)
+            smaller.Add(order[size_t(k)], 1);
+        start = end;
+    }
+    return order;
+}
+
+Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName)
+{
+    Selection result;
+    result.commonName = commonName;
+
+    std::vector<int> selected;
+    for (int i = 0; i < names.size(); ++i) {
+        if (HasPrefix(names[i], commonName))
+            selected.push_back(i);
+    }
+    // Fewer than half (rounded down) of the names start with the leading
+    // part: the frames are told apart by a shared trailing part instead.
+    const bool leading = int(selected.size()) >= names.size() / 2;
+    if (!leading) {
+        result.commonName = CommonTrailingPart(names);
+        selected.clear();
+        for (int i = 0; i < names.size(); ++i) {
+            if (HasSuffix(QStringView(names[i]).left(StemLength(names[i])), result.commonName))
+                selected.push_back(i);
+        }
+    }
+    if (selected.empty())
+        return result;
+
+    const int common = int(result.commonName.size());
+    std::vector<NumberedName> numbered(selected.size());
+    bool twoLevel = false;
+    for (size_t k = 0; k < selected.size(); ++k) {
+        const QString& name = names[selected[k]];
+        const int stemLength = StemLength(name);
+        // A leading part may be longer than a selected name's stem; its
+        // variable part is then empty.
+        const QString variable = leading ? name.left(stemLength).mid(common)
+                                         : name.left(stemLength - common);
+        const int underscore = variable.indexOf(QLatin1Char('_'));
+        NumberedName& entry = numbered[k];
+        entry.staged = variable;
+        if (underscore < 0) {
+            entry.first = variable.toInt();
+        } else {
+            entry.first = variable.left(underscore).toInt();
+            entry.second = variable.mid(underscore + 1).remove(QLatin1Char('_')).toInt();
+            twoLevel = true;
+        }
+    }
+
+    if (!twoLevel) {
+        // Every number is looked up as the first name reading as it, so a
+        // repeated number yields its first name once per repetition.
+        std::vector<int> order(selected.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
+        int firstOfRun = order.empty() ? 0 : order[0];
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 && numbered[size_t(order[k])].first != numbered[size_t(order[k - 1])].first)
+                firstOfRun = order[k];
+            result.framePaths.append(folder + QLatin1Char('/') + names[selected[size_t(firstOfRun)]]);
+        }
+        return result;
+    }
+
+    // Two levels: sort by first number, then each run of equal first numbers
+    // by second number, each with the exchange sort's own tie order. A name
+    // without an underscore takes part with second number 0.
+    std::vector<int> firstKeys(numbered.size());
+    for (size_t k = 0; k < numbered.size(); ++k)
+        firstKeys[k] = numbered[k].first;
+    std::vector<int> order = ExchangeSortOrder(firstKeys);
+
+    std::vector<int> secondKeys;
+    std::vector<int> run;
+    for (size_t start = 0; start < order.size();) {
+        size_t end = start + 1;
+        while (end < order.size() && firstKeys[size_t(order[end])] == firstKeys[size_t(order[start])])
+            ++end;
+        if (end - start > 1) {
+            secondKeys.clear();
+            for (size_t k = start; k < end; ++k)
+                secondKeys.push_back(numbered[size_t(order[k])].second);
+            const std::vector<int> within = ExchangeSortOrder(secondKeys);
+            run.assign(order.begin() + long(start), order.begin() + long(end));
+            for (size_t k = 0; k < within.size(); ++k)
+                order[start + k] = run[size_t(within[k])];
+        }
+        start = end;
+    }
+
+    // The paths are rebuilt from the variable parts with the extension of
+    // the first listed name, whatever the frames' own extensions are.
+    const QString dotExtension = QLatin1Char('.') + ExtensionOf(names.first());
+    const QString base = folder + QLatin1Char('/');
+    for (int k : order) {
+        const QString& v = numbered[size_t(k)].staged;
+        result.framePaths.append(leading ? base + result.commonName + v + dotExtension
+                                         : base + v + result.commonName + dotExtension);
+    }
+    return result;
+}
+
+} // namespace frameseq

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // Sequence discovery on plain values: which listed names form the frame
 // sequence, what part of their names they share, and in which order the
@@ -13,7 +14,10 @@ namespace frameseq {
 // (jpg, jpeg, tif, tiff, bmp, png, gif), in any letter case.
 bool IsAcceptedImageName(const QString& name);
 
-// Length of the name without its last "." and the extension behind it.
+// Length of the name without its last "." and the extension behind it. The
+// extension is measured in UTF-8 bytes, as the byte-string extension helper
+// reports it; for the accepted (ASCII) extensions that is its length. Never
+// negative.
 int StemLength(const QString& name);
 
 // The leading part shared by the most names (ties: the candidate examined
@@ -23,6 +27,16 @@ std::optional<QString> CommonLeadingPart(const QStringList& names);
 // The trailing part of the stems shared by the most names (ties: the
 // candidate examined last); empty for an empty list.
 QString CommonTrailingPart(const QStringList& names);
+
+// The name without its last "." and the extension behind it.
+QString Stem(const QString& name);
+
+// The final arrangement that the classic exchange sort (for each i, for each
+// j > i: swap when key[j] < key[i]) leaves behind: entry k is the original
+// index of the key that ends at position k. Equal keys end in the order that
+// procedure gives them, which is not their original order; computed in
+// O(n log n) without performing the quadratic sort.
+std::vector<int> ExchangeSortOrder(const std::vector<int>& keys);
 
 struct Selection {
     QString commonName;     // the shared part in force after selection

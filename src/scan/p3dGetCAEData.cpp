@@ -1,2 +1,56 @@
 #include "scan/p3dGetCAEData.h"
-// Implementation in progress.
+
+#include "scan/FrameSequence.h"
+
+#include <QDir>
+#include <QFile>
+
+p3dGetCAEData::p3dGetCAEData() = default;
+
+p3dGetCAEData::~p3dGetCAEData() = default;
+
+bool p3dGetCAEData::GetFilesFromDirectory()
+{
+    // Regular, visible files whose names hold a dot, in case-insensitive name
+    // order; links are left out even when they point at images.
+    const QDir folder(m_sImageFolder, QStringLiteral("*.*"), QDir::Name | QDir::IgnoreCase,
+                      QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    const QStringList entries = folder.entryList();
+    for (const QString& name : entries) {
+        if (frameseq::IsAcceptedImageName(name))
+            m_lstImageFiles.append(name);
+    }
+    return GetCommonFileName();
+}
+
+bool p3dGetCAEData::GetCommonFileName()
+{
+    // Only a part that at least two names share replaces the current one.
+    if (const std::optional<QString> common = frameseq::CommonLeadingPart(m_lstImageFiles))
+        m_sCommonName = *common;
+    return true;
+}
+
+bool p3dGetCAEData::GetCAEData()
+{
+    // Falls back to the shared trailing part (see GetCommonFileNameFromRear)
+    // when too few names start with the leading one.
+    const frameseq::Selection selection =
+        frameseq::SelectFrames(m_sImageFolder, m_lstImageFiles, m_sCommonName);
+    m_sCommonName = selection.commonName;
+    m_lstFramePaths.append(selection.framePaths);
+    return true;
+}
+
+bool p3dGetCAEData::GetCommonFileNameFromRear()
+{
+    // Stored even when no two names share it.
+    m_sCommonName = frameseq::CommonTrailingPart(m_lstImageFiles);
+    return true;
+}
+
+void p3dGetCAEData::DeleteImageFiles()
+{
+    for (const QString& path : qAsConst(m_lstFramePaths))
+        QFile::remove(path);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+// A single self-overwriting status line on standard error, shown only when
+// standard error is a terminal; otherwise nothing at all is written.
+namespace progress {
+
+QString StagingText(int staged, int total);
+QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs);
+
+// The frame count of the last statistics line ffmpeg printed ("frame=  57 fps=..."), or -1.
+int FrameFromStatistics(const QByteArray& text);
+
+// The frame number in the name of a numbered frame file ("_console_pltImgTemp_057.png" -> 57), or -1.
+int FrameFromFileName(const QString& fileName, const QString& prefix);
+
+// The highest frame number among the frame files a running process has open, or -1.
+int FrameOpenedByProcess(qint64 pid, const QString& prefix);
+
+class Line {
+public:
+    // The one line of this process; enabled when standard error is a terminal.
+    static Line& Instance();
+
+    bool enabled() const { return m_enabled; }
+    // Shows the text unless the line was updated very recently; `force` always shows it.
+    void Show(const QString& text, bool force = false);
+    void Clear();
+
+private:
+    Line();
+    bool m_enabled;
+    bool m_shown = false;
+    QElapsedTimer m_sinceShown;
+};
+
+} // namespace progress

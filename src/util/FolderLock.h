@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// An advisory lock on a hidden file in a folder, held until the object goes
+// away (or the process ends). Two runs of the tool on one working folder
+// would otherwise stage, sweep and delete each other's temporary files.
+class FolderLock {
+public:
+    enum class State { NotTried, Held, InUse, Unavailable };
+
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Tries once, without waiting. Unavailable: the lock file cannot be made
+    // (a missing or read-only folder), so no other run can work there either.
+    State Acquire(const QString& folder);
+    State state() const { return m_state; }
+
+    static constexpr const char* kFileName = ".PellixAnimationConsole.lock";
+
+private:
+    int m_fd = -1;
+    State m_state = State::NotTried;
+};
