@@ -154,6 +154,7 @@ bool CreateMovie(int argc, char** argv)
         return true;
     }
     Log("CreateMovie():AVI creation failed");
+    progress::Line::Instance().Clear();
     std::puts("\n\nFailed to create AVI\n");
     return false;
 }

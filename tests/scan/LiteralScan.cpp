@@ -1,0 +1,189 @@
+#include "LiteralScan.h"
+
+#include <utility>
+
+namespace literal {
+
+int StemLength(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    const int length = name.size() - ext.toUtf8().size() - 1;
+    return length < 0 ? 0 : length;
+}
+
+static QString StemOf(const QString& name)
+{
+    return name.left(StemLength(name));
+}
+
+std::optional<QString> CommonLeadingPart(const QStringList& names)
+{
+    QString best;
+    int bestCount = 0;
+    for (const QString& name : names) {
+        for (int n = 1; n < StemLength(name); ++n) {
+            const QString candidate = name.left(n);
+            int count = 0;
+            for (const QString& other : names) {
+                if (other.leftRef(n) == candidate)
+                    ++count;
+            }
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    if (bestCount > 1)
+        return best;
+    return std::nullopt;
+}
+
+QString CommonTrailingPart(const QStringList& names)
+{
+    QStringList stems;
+    for (const QString& name : names)
+        stems.append(StemOf(name));
+    QString best;
+    int bestCount = 0;
+    for (const QString& stem : stems) {
+        for (int n = 1; n < stem.size(); ++n) {
+            const QString candidate = stem.right(n);
+            int count = 0;
+            for (const QString& otherStem : stems) {
+                if (otherStem.size() >= n && otherStem.rightRef(n) == candidate)
+                    ++count;
+            }
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    return best;
+}
+
+// for each i, for each j after i: swap when the value at j is smaller.
+template <typename Swap>
+static void ExchangeSort(std::vector<int>& keys, int from, int to, Swap swapPayload)
+{
+    for (int i = from; i < to - 1; ++i) {
+        for (int j = i + 1; j < to; ++j) {
+            if (keys[size_t(j)] < keys[size_t(i)]) {
+                std::swap(keys[size_t(i)], keys[size_t(j)]);
+                swapPayload(i, j);
+            }
+        }
+    }
+}
+
+std::vector<int> ExchangeSortTags(const std::vector<int>& keys)
+{
+    std::vector<int> sorted = keys;
+    std::vector<int> tags(keys.size());
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i] = int(i);
+    ExchangeSort(sorted, 0, int(sorted.size()), [&](int i, int j) { std::swap(tags[size_t(i)], tags[size_t(j)]); });
+    return tags;
+}
+
+Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName)
+{
+    Selection result;
+    result.commonName = commonName;
+    int L = commonName.size();
+
+    QStringList selected;
+    for (const QString& name : names) {
+        if (name.left(L) == commonName)
+            selected.append(name);
+    }
+    bool leading = true;
+    if (selected.size() < names.size() / 2) {
+        leading = false;
+        selected.clear();
+        result.commonName = CommonTrailingPart(names);
+        L = result.commonName.size();
+        for (const QString& name : names) {
+            const QString stem = StemOf(name);
+            if (stem.size() >= L && stem.right(L) == result.commonName)
+                selected.append(name);
+        }
+    }
+
+    auto variablePart = [&](const QString& name) {
+        const QString stem = StemOf(name);
+        return leading ? stem.mid(L) : stem.left(stem.size() - L);
+    };
+
+    const int count = selected.size();
+    std::vector<int> firstNumbers(size_t(count), 0);
+    std::vector<int> secondNumbers(size_t(count), 0);
+    QStringList staged;
+    bool twoLevel = false;
+    for (int i = 0; i < count; ++i) {
+        const QString v = variablePart(selected[i]);
+        if (!v.contains(QLatin1Char('_')))
+            firstNumbers[size_t(i)] = v.toInt();
+        else {
+            const int u = v.indexOf(QLatin1Char('_'));
+            QString b = v.mid(u + 1);
+            b.remove(QLatin1Char('_'));
+            firstNumbers[size_t(i)] = v.left(u).toInt();
+            secondNumbers[size_t(i)] = b.toInt();
+            twoLevel = true;
+        }
+    }
+
+    if (!twoLevel) {
+        ExchangeSort(firstNumbers, 0, count, [](int, int) {});
+        for (int number : firstNumbers) {
+            for (const QString& name : selected) {
+                if (variablePart(name).toInt() == number) {
+                    result.framePaths.append(folder + "/" + name);
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+
+    // Two levels; a name without an underscore stages its whole variable
+    // part with second number 0, so all three arrays stay parallel.
+    for (int i = 0; i < count; ++i)
+        staged.append(variablePart(selected[i]));
+    auto swapBoth = [&](int i, int j) {
+        std::swap(secondNumbers[size_t(i)], secondNumbers[size_t(j)]);
+        staged.swapItemsAt(i, j);
+    };
+    ExchangeSort(firstNumbers, 0, count, swapBoth);
+
+    std::vector<int> runLengths;
+    for (int i = 0; i < count;) {
+        int j = i;
+        while (j < count && firstNumbers[size_t(j)] == firstNumbers[size_t(i)])
+            ++j;
+        runLengths.push_back(j - i);
+        i = j;
+    }
+    int runStart = 0;
+    for (int length : runLengths) {
+        ExchangeSort(secondNumbers, runStart, runStart + length,
+                     [&](int i, int j) { staged.swapItemsAt(i, j); });
+        runStart += length;
+    }
+
+    const QString first = names.first();
+    const int dot = first.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : first.mid(dot + 1);
+    for (const QString& v : staged) {
+        if (leading)
+            result.framePaths.append(folder + "/" + result.commonName + v + "." + extension);
+        else
+            result.framePaths.append(folder + "/" + v + result.commonName + "." + extension);
+    }
+    return result;
+}
+
+} // namespace literal
