@@ -11,7 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -80,8 +80,28 @@ std::time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int 
     return std::mktime(&t);
 }
 
-// A number without leading zeros.
-const std::string kNum = "(0|[1-9][0-9]*)";
+// Matches text against a form in which "#" stands for a decimal number
+// without leading zeros; collects the numbers and returns what follows the form.
+bool MatchNumbers(const std::string& text, const std::string& form, std::vector<int>& numbers, std::string& rest)
+{
+    std::string::size_type i = 0;
+    for (char f : form) {
+        if (f != '#') {
+            if (i >= text.size() || text[i] != f)
+                return false;
+            ++i;
+            continue;
+        }
+        const auto start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i == start || i - start > 9 || (text[start] == '0' && i - start > 1))
+            return false;
+        numbers.push_back(std::stoi(text.substr(start, i - start)));
+    }
+    rest = text.substr(i);
+    return true;
+}
 
 // The log stream is process-wide: every test starts and ends with it closed.
 class RunLogTest : public ::testing::Test {
@@ -192,12 +212,12 @@ TEST_F(RunLogTest, LineCarriesTheLocalTimeOfTheCall)
 
     const auto lines = ReadLines(log);
     ASSERT_EQ(lines.size(), 1u);
-    const std::regex form("\\[" + kNum + ":" + kNum + ":" + kNum + ", " + kNum + "-" + kNum + "-([0-9]{4})\\] "
-                          "PellixAnimationConsole::End");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, form)) << lines[0];
-    const std::time_t stamp = LocalTimeOf(std::stoi(m[6]), std::stoi(m[5]), std::stoi(m[4]), std::stoi(m[1]),
-                                          std::stoi(m[2]), std::stoi(m[3]));
+    std::vector<int> n;
+    std::string message;
+    ASSERT_TRUE(MatchNumbers(lines[0], "[#:#:#, #-#-#] ", n, message)) << lines[0];
+    EXPECT_EQ(message, "PellixAnimationConsole::End");
+    EXPECT_GE(n[5], 1000) << "year written in full";
+    const std::time_t stamp = LocalTimeOf(n[5], n[4], n[3], n[0], n[1], n[2]);
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
 }
@@ -346,11 +366,12 @@ TEST_F(RunLogTest, OmbrelTempDirNamesTheLocalTimeWithoutCreatingIt)
     const std::string prefix = base + "/Ombrel-";
     ASSERT_EQ(dir.rfind(prefix, 0), 0u) << dir;
     const std::string stampText = dir.substr(prefix.size());
-    const std::regex form("([0-9]{4})-" + kNum + "-" + kNum + "-" + kNum + "-" + kNum + "-" + kNum);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(stampText, m, form)) << dir;
-    const std::time_t stamp = LocalTimeOf(std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
-                                          std::stoi(m[5]), std::stoi(m[6]));
+    std::vector<int> n;
+    std::string rest;
+    ASSERT_TRUE(MatchNumbers(stampText, "#-#-#-#-#-#", n, rest)) << dir;
+    EXPECT_EQ(rest, "") << dir;
+    EXPECT_GE(n[0], 1000) << "year written in full";
+    const std::time_t stamp = LocalTimeOf(n[0], n[1], n[2], n[3], n[4], n[5]);
     EXPECT_GE(stamp, before);
     EXPECT_LE(stamp, after);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir)));

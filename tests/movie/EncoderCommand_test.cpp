@@ -1,0 +1,281 @@
+#include "movie/EncoderCommand.h"
+
+#include "util/plGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using encoder::OutputType;
+
+const QString kPattern = "/data/work/_console_pltImgTemp_%3d.png";
+const QString kPalette = "/data/work/_tlp_palette_.png";
+const QString kOutput = "/data/out/anim.gif";
+
+std::string Joined(const QStringList& list) { return list.join(" | ").toStdString(); }
+
+struct ListCase {
+    const char* name;
+    std::function<QStringList()> compose;
+    QStringList expected;
+};
+
+void ExpectLists(const std::vector<ListCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList actual = c.compose();
+        EXPECT_EQ(actual.size(), c.expected.size());
+        EXPECT_EQ(Joined(actual), Joined(c.expected));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Argument lists, argument by argument: 16 frames per second, factor 1, 800 x 600.
+
+TEST(EncoderArgs, ListsOfEveryOutputType)
+{
+    ExpectLists({
+        {"gif palette run", [] { return encoder::GifPaletteArgs(kPattern, 16, kPalette); },
+         {"-v", "warning", "-i", kPattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
+        {"gif palette-use run", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 1.0f, kOutput); },
+         {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
+          "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
+        {"avi", [] { return encoder::AviArgs(kPattern, 16, "/data/out/a.avi"); },
+         {"-framerate", "16", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
+          "/data/out/a.avi"}},
+        {"wmv", [] { return encoder::WmvArgs(kPattern, 16, "/data/out/a.wmv"); },
+         {"-framerate", "16", "-i", kPattern, "-qscale", "1", "-vcodec", "msmpeg4v3", "/data/out/a.wmv"}},
+        {"mp4", [] { return encoder::Mp4Args(kPattern, 16, 800, 600, "/data/out/a.mp4"); },
+         {"-framerate", "16", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
+          "/data/out/a.mp4"}},
+        {"fallback", [] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv"); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "/data/out/a.mkv"}},
+    });
+}
+
+TEST(EncoderArgs, FactorAndFrameRateAreWrittenAsGiven)
+{
+    ExpectLists({
+        {"gif palette-use, factor 2.5", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, kOutput); },
+         {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
+          "setpts=2.5*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
+        {"fallback, factor 2.5", [] { return encoder::FallbackArgs(kPattern, 16, 2.5f, "a.mov"); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=2.5*PTS", "a.mov"}},
+        {"gif palette, rate 0", [] { return encoder::GifPaletteArgs(kPattern, 0, kPalette); },
+         {"-v", "warning", "-i", kPattern, "-vf", "fps=0,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
+        {"avi, rate -5", [] { return encoder::AviArgs(kPattern, -5, "a.avi"); },
+         {"-framerate", "-5", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p", "a.avi"}},
+        {"fallback, rate 0", [] { return encoder::FallbackArgs(kPattern, 0, 1.0f, "a"); },
+         {"-r", "0", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "a"}},
+        {"mp4, 802 x 602", [] { return encoder::Mp4Args(kPattern, 25, 802, 602, "a.mp4"); },
+         {"-framerate", "25", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
+          "a.mp4"}},
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Output type, from the output name's extension.
+
+TEST(EncoderOutputType, ChosenByExtensionIgnoringCase)
+{
+    const struct {
+        const char* output;
+        OutputType type;
+    } cases[] = {
+        {"a.gif", OutputType::Gif},       {"a.GIF", OutputType::Gif},      {"a.Gif", OutputType::Gif},
+        {"a.avi", OutputType::Avi},       {"a.Avi", OutputType::Avi},      {"a.mp4", OutputType::Mp4},
+        {"a.MP4", OutputType::Mp4},       {"a.wmv", OutputType::Wmv},      {"a.WMV", OutputType::Wmv},
+        {"a.mov", OutputType::Fallback},  {"a.mpg", OutputType::Fallback}, {"a.mkv", OutputType::Fallback},
+        {"a", OutputType::Fallback},      {"", OutputType::Fallback},      {"a.", OutputType::Fallback},
+        {"a.gifx", OutputType::Fallback}, {"a.gi", OutputType::Fallback},  {"a.gif.mp4", OutputType::Mp4},
+        // The only dot lies in a folder name: "old/anim" is no known type.
+        {"/data/run.old/anim", OutputType::Fallback},
+        {"/data/x.gif/anim", OutputType::Fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(encoder::OutputTypeForExtension(pxGlobals::GetFileExtn(std::string(c.output))), c.type);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Numbers.
+
+TEST(EncoderNumbers, FactorInGeneralStyleWithSixDigits)
+{
+    const struct {
+        float factor;
+        const char* text;
+    } cases[] = {
+        {1.0f, "1"},       {0.5f, "0.5"},      {1.0f / 3.0f, "0.333333"}, {1e6f, "1e+06"},
+        {2.5f, "2.5"},     {1e-5f, "1e-05"},   {0.0001f, "0.0001"},       {123456.0f, "123456"},
+        {0.1f, "0.1"},     {16.0f, "16"},      {0.0f, "0"},               {-2.0f, "-2"},
+        {1234567.0f, "1.23457e+06"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encoder::FormatScaleFactor(c.factor).toStdString(), c.text) << "factor " << c.factor;
+}
+
+TEST(EncoderNumbers, MakeSizeEvenMovesOddValuesUp)
+{
+    const struct {
+        int width, height, evenWidth, evenHeight;
+    } cases[] = {
+        {801, 601, 802, 602}, {800, 600, 800, 600}, {-3, -3, -2, -2}, {801, 600, 802, 600},
+        {800, 601, 800, 602}, {0, 0, 0, 0},         {1, -1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        int width = c.width;
+        int height = c.height;
+        encoder::MakeSizeEven(width, height);
+        EXPECT_EQ(width, c.evenWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(height, c.evenHeight) << c.width << "x" << c.height;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Paths handed to the encoder.
+
+struct PathCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(EncoderPaths, EscapePercentDoublesEveryPercent)
+{
+    const std::vector<PathCase> cases = {
+        {"/data/work", "/data/work"},
+        {"/data/100%/work", "/data/100%%/work"},
+        {"%%", "%%%%"},
+        {"%d", "%%d"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encoder::EscapePercent(c.input).toStdString(), c.expected) << c.input;
+}
+
+TEST(EncoderPaths, OptionOrProtocolLookalikesGetDotSlash)
+{
+    const std::vector<PathCase> cases = {
+        {"-out.gif", "./-out.gif"},
+        {"-", "./-"},
+        {"a:b.gif", "./a:b.gif"},
+        {"dir:x/out.gif", "./dir:x/out.gif"},
+        {"file:out.gif", "./file:out.gif"},
+        {"./a:b", "./a:b"},
+        {"./-out.gif", "./-out.gif"},
+        {"/abs/a:b", "/abs/a:b"},
+        {"/-abs/out.gif", "/-abs/out.gif"},
+        {"sub/a:b.gif", "sub/a:b.gif"},
+        {"sub/-a.gif", "sub/-a.gif"},
+        {"out.gif", "out.gif"},
+        {"/data/out/anim.gif", "/data/out/anim.gif"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encoder::AsEncoderPath(c.input).toStdString(), c.expected) << c.input;
+}
+
+// ---------------------------------------------------------------------------
+// Time limit from PELLIX_ENCODER_TIMEOUT (whole seconds).
+
+TEST(EncoderTimeout, ParsedFromWholeSeconds)
+{
+    const struct {
+        const char* text; // nullptr: the variable is unset
+        int ms;
+        bool valid;
+    } cases[] = {
+        {nullptr, 30000, true}, {"0", -1, true},      {"5", 5000, true},     {"30", 30000, true},
+        {"3600", 3600000, true}, {"abc", 30000, false}, {"-1", 30000, false}, {"5s", 30000, false},
+        {"", 30000, false},     {"1.5", 30000, false}, {"-0", 30000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        bool valid = !c.valid;
+        EXPECT_EQ(encoder::EncoderTimeoutMs(c.text, &valid), c.ms);
+        EXPECT_EQ(valid, c.valid);
+    }
+}
+
+TEST(EncoderTimeout, HugeValuesNeverWrapToAShortOrNegativeLimit)
+{
+    for (const char* text : {"2147484", "99999999999", "99999999999999999999999"}) {
+        bool valid = true;
+        const int ms = encoder::EncoderTimeoutMs(text, &valid);
+        EXPECT_TRUE(ms == -1 || ms >= 30000) << text << " -> " << ms;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Why a run failed: one line, naming what was observed.
+
+TEST(EncoderRunFailure, OneReasonPerFailureKind)
+{
+    encoder::RunOutcome ok;
+    EXPECT_TRUE(encoder::RunFailureReason(ok).isEmpty());
+
+    encoder::RunOutcome wroteOutput;
+    wroteOutput.expectedOutput = "/data/out/anim.gif";
+    wroteOutput.outputExists = true;
+    wroteOutput.outputSize = 1234;
+    EXPECT_TRUE(encoder::RunFailureReason(wroteOutput).isEmpty());
+
+    struct FailureCase {
+        const char* name;
+        std::function<void(encoder::RunOutcome&)> set;
+        QString mentions;
+    };
+    const std::vector<FailureCase> cases = {
+        {"not started", [](auto& o) { o.started = false; o.startError = "No such file or directory"; },
+         "No such file or directory"},
+        {"time limit", [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 30000; }, "30"},
+        // Killed after the grace at the time limit: the limit is the reason.
+        {"time limit then killed", [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 5000; o.crashed = true; },
+         "limit"},
+        {"signal", [](auto& o) { o.crashed = true; }, "signal"},
+        {"exit code", [](auto& o) { o.exitCode = 3; }, "3"},
+        {"exit code before missing output",
+         [](auto& o) { o.exitCode = 1; o.expectedOutput = "/o/a.gif"; o.outputExists = false; }, "exit code"},
+        {"no output file",
+         [](auto& o) { o.expectedOutput = "/data/out/anim.gif"; o.outputExists = false; o.outputSize = 0; },
+         "/data/out/anim.gif"},
+        {"empty output file", [](auto& o) { o.expectedOutput = "/data/out/anim.mp4"; o.outputSize = 0; },
+         "/data/out/anim.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        encoder::RunOutcome outcome;
+        c.set(outcome);
+        const QString reason = encoder::RunFailureReason(outcome);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains('\n'));
+        EXPECT_TRUE(reason.contains(c.mentions)) << reason.toStdString();
+    }
+}
+
+TEST(EncoderRunFailure, ReasonsAreDistinct)
+{
+    std::vector<std::function<void(encoder::RunOutcome&)>> kinds = {
+        [](auto& o) { o.started = false; },
+        [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 30000; },
+        [](auto& o) { o.crashed = true; },
+        [](auto& o) { o.exitCode = 1; },
+        [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputExists = false; },
+        [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputSize = 0; },
+    };
+    QStringList reasons;
+    for (const auto& set : kinds) {
+        encoder::RunOutcome outcome;
+        set(outcome);
+        reasons << encoder::RunFailureReason(outcome);
+    }
+    reasons.removeDuplicates();
+    EXPECT_EQ(reasons.size(), static_cast<int>(kinds.size()));
+}
+
+} // namespace
