@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <numeric>
 #include <unordered_map>
 
@@ -154,7 +155,7 @@ public:
                 k -= m_tree[size_t(next)];
             }
         }
-        return pos; // 1-based index of the answer minus one
+        return pos; // the tree is 1-based: this is the 0-based position
     }
 
 private:
@@ -205,11 +206,28 @@ void ArrangeTies(std::vector<int>& members, const MarkTree& smaller, int total)
         members[size_t(k)] = cyclic[size_t((front + k) % m)];
 }
 
+// A selected name with its numbers; its variable part is `length`
+// characters of the name from `start`.
 struct NumberedName {
     int first = 0;
     int second = 0;
-    QString staged; // the variable part, for two-level numbers
+    int name = 0;
+    int start = 0;
+    int length = 0;
 };
+
+// Concatenates the pieces with a single allocation.
+QString Joined(std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (QStringView piece : pieces)
+        size += piece.size();
+    QString text;
+    text.reserve(int(size));
+    for (QStringView piece : pieces)
+        text.append(piece.data(), int(piece.size()));
+    return text;
+}
 
 } // namespace
 
@@ -281,7 +299,7 @@ QString CommonTrailingPart(const QStringList& names)
 std::vector<int> ExchangeSortOrder(const std::vector<int>& keys)
 {
     const int n = int(keys.size());
-    std::vector<int> order(size_t(n));
+    std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
@@ -309,59 +327,60 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     Selection result;
     result.commonName = commonName;
 
-    std::vector<int> selected;
+    std::vector<NumberedName> numbered;
     for (int i = 0; i < names.size(); ++i) {
         if (HasPrefix(names[i], commonName))
-            selected.push_back(i);
+            numbered.push_back(NumberedName{0, 0, i, 0, 0});
     }
     // Fewer than half (rounded down) of the names start with the leading
     // part: the frames are told apart by a shared trailing part instead.
-    const bool leading = int(selected.size()) >= names.size() / 2;
+    const bool leading = int(numbered.size()) >= names.size() / 2;
     if (!leading) {
         result.commonName = CommonTrailingPart(names);
-        selected.clear();
+        numbered.clear();
         for (int i = 0; i < names.size(); ++i) {
             if (HasSuffix(QStringView(names[i]).left(StemLength(names[i])), result.commonName))
-                selected.push_back(i);
+                numbered.push_back(NumberedName{0, 0, i, 0, 0});
         }
     }
-    if (selected.empty())
+    if (numbered.empty())
         return result;
 
     const int common = int(result.commonName.size());
-    std::vector<NumberedName> numbered(selected.size());
     bool twoLevel = false;
-    for (size_t k = 0; k < selected.size(); ++k) {
-        const QString& name = names[selected[k]];
+    for (NumberedName& entry : numbered) {
+        const QString& name = names[entry.name];
         const int stemLength = StemLength(name);
         // A leading part may be longer than a selected name's stem; its
         // variable part is then empty.
-        const QString variable = leading ? name.left(stemLength).mid(common)
-                                         : name.left(stemLength - common);
-        const int underscore = variable.indexOf(QLatin1Char('_'));
-        NumberedName& entry = numbered[k];
-        entry.staged = variable;
+        entry.start = leading ? std::min(common, stemLength) : 0;
+        entry.length = leading ? stemLength - entry.start : stemLength - common;
+        const int underscore = name.midRef(entry.start, entry.length).indexOf(QLatin1Char('_'));
         if (underscore < 0) {
-            entry.first = variable.toInt();
-        } else {
-            entry.first = variable.left(underscore).toInt();
-            entry.second = variable.mid(underscore + 1).remove(QLatin1Char('_')).toInt();
-            twoLevel = true;
+            entry.first = name.midRef(entry.start, entry.length).toInt();
+            continue;
         }
+        twoLevel = true;
+        entry.first = name.midRef(entry.start, underscore).toInt();
+        const QStringRef rest = name.midRef(entry.start + underscore + 1, entry.length - underscore - 1);
+        entry.second = rest.contains(QLatin1Char('_')) ? rest.toString().remove(QLatin1Char('_')).toInt()
+                                                       : rest.toInt();
     }
 
+    const QString separator = QStringLiteral("/");
     if (!twoLevel) {
         // Every number is looked up as the first name reading as it, so a
         // repeated number yields its first name once per repetition.
-        std::vector<int> order(selected.size());
+        std::vector<int> order(numbered.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
-        int firstOfRun = order.empty() ? 0 : order[0];
+        result.framePaths.reserve(int(order.size()));
+        int firstOfRun = order[0];
         for (size_t k = 0; k < order.size(); ++k) {
             if (k > 0 && numbered[size_t(order[k])].first != numbered[size_t(order[k - 1])].first)
                 firstOfRun = order[k];
-            result.framePaths.append(folder + QLatin1Char('/') + names[selected[size_t(firstOfRun)]]);
+            result.framePaths.append(Joined({folder, separator, names[numbered[size_t(firstOfRun)].name]}));
         }
         return result;
     }
@@ -395,11 +414,13 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     // The paths are rebuilt from the variable parts with the extension of
     // the first listed name, whatever the frames' own extensions are.
     const QString dotExtension = QLatin1Char('.') + ExtensionOf(names.first());
-    const QString base = folder + QLatin1Char('/');
+    result.framePaths.reserve(int(order.size()));
     for (int k : order) {
-        const QString& v = numbered[size_t(k)].staged;
-        result.framePaths.append(leading ? base + result.commonName + v + dotExtension
-                                         : base + v + result.commonName + dotExtension);
+        const NumberedName& entry = numbered[size_t(k)];
+        const QStringView variable = QStringView(names[entry.name]).mid(entry.start, entry.length);
+        result.framePaths.append(leading
+            ? Joined({folder, separator, result.commonName, variable, dotExtension})
+            : Joined({folder, separator, variable, result.commonName, dotExtension}));
     }
     return result;
 }

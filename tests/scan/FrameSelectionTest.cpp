@@ -1,0 +1,147 @@
+#include "ScanTestSupport.h"
+#include "scan/FrameSequence.h"
+#include "scan/p3dGetCAEData.h"
+
+#include <gtest/gtest.h>
+
+using scantest::InListingOrder;
+using scantest::Prefixed;
+using scantest::Range;
+
+namespace {
+
+struct SelectionCase {
+    const char* what;
+    QStringList listed;  // in listing order
+    QString commonName;  // after the scan
+    QStringList frames;  // file names of the expected paths, in frame order
+};
+
+// Runs both stages of a scan on a listing given directly.
+void ExpectScan(const SelectionCase& c)
+{
+    SCOPED_TRACE(c.what);
+    p3dGetCAEData scanner;
+    scanner.m_sImageFolder = "/data/in";
+    scanner.m_lstImageFiles = c.listed;
+    EXPECT_TRUE(scanner.GetCommonFileName());
+    EXPECT_TRUE(scanner.GetCAEData());
+    EXPECT_EQ(scanner.m_sCommonName, c.commonName);
+    EXPECT_EQ(scanner.m_lstFramePaths, Prefixed("/data/in/", c.frames));
+    EXPECT_EQ(scanner.m_lstImageFiles, c.listed);
+}
+
+TEST(FrameSelectionTest, WorkedExamples)
+{
+    const SelectionCase cases[] = {
+        {"padded numbers", Range("frame_%03d.png", 1, 120), "frame_", Range("frame_%03d.png", 1, 120)},
+        {"unpadded numbers are put in number order", InListingOrder(Range("frame_%d.png", 1, 120)), "frame_",
+         Range("frame_%d.png", 1, 120)},
+        {"product-made frames", Range("_pltImgTemp_%04d.png", 1, 250), "_pltImgTemp_0",
+         Range("_pltImgTemp_%04d.png", 1, 250)},
+        {"an unrelated image is left out", Range("frame_%03d.png", 1, 10) << "logo.png", "frame_0",
+         Range("frame_%03d.png", 1, 10)},
+        {"numbers before a shared trailing part", InListingOrder(Range("%d_view.png", 1, 120)), "_view",
+         Range("%d_view.png", 1, 120)},
+        {"two-level numbers", {"shot_1_5.png", "shot_2_10.png", "shot_2_9.png"}, "shot_",
+         {"shot_1_5.png", "shot_2_9.png", "shot_2_10.png"}},
+        {"half of the names suffice", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, "b_", {"b_1.png", "b_2.png"}},
+        {"a single image: the whole stem is read", {"frame_001.png"}, "", {"frame_001.png"}},
+        {"equal numbers give the first name twice", {"frame_01.png", "frame_1.png"}, "frame_",
+         {"frame_01.png", "frame_01.png"}},
+        {"non-numbers read as 0", {"frame_a.png", "frame_b.png"}, "frame_", {"frame_a.png", "frame_a.png"}},
+        {"an unshared trailing part is still used", {"a1.png", "a2.png", "b3.png", "c4.png", "d5.png", "e6.png"},
+         "6", {"e6.png"}},
+        {"two-level paths take the first listed extension",
+         {"aaa.jpg", "shot_1_1.png", "shot_1_2.png", "shot_2_1.png"}, "shot_",
+         {"shot_1_1.jpg", "shot_1_2.jpg", "shot_2_1.jpg"}},
+        {"no images", {}, "", {}},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
+TEST(FrameSelectionTest, NumberReading)
+{
+    const SelectionCase cases[] = {
+        {"a non-number sorts first", {"frame_2.png", "frame_x.png", "frame_1.png"}, "frame_",
+         {"frame_x.png", "frame_1.png", "frame_2.png"}},
+        {"signed numbers", {"frame_3.png", "frame_-1.png", "frame_+2.png"}, "frame_",
+         {"frame_-1.png", "frame_+2.png", "frame_3.png"}},
+        {"out of range reads 0", {"frame_5.png", "frame_99999999999.png"}, "frame_",
+         {"frame_99999999999.png", "frame_5.png"}},
+        {"by value, not by name", {"f_10.png", "f_2.png", "f_1.png", "f_03.png"}, "f_",
+         {"f_1.png", "f_2.png", "f_03.png", "f_10.png"}},
+        {"the first of equal numbers in listing order", {"f_2.png", "f_002.png", "f_1.png", "f_02.png"}, "f_",
+         {"f_1.png", "f_2.png", "f_2.png", "f_2.png"}},
+        {"letter case of the shared part matters", {"Frame_9.png", "frame_2.png", "frame_1.png"}, "frame_",
+         {"frame_1.png", "frame_2.png"}},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
+TEST(FrameSelectionTest, TwoLevelNumbers)
+{
+    const SelectionCase cases[] = {
+        {"further underscores join the second level", {"s_1_2_0.png", "s_1_3.png", "s_0_9_9.png"}, "s_",
+         {"s_0_9_9.png", "s_1_3.png", "s_1_2_0.png"}},
+        // A name without an underscore takes part with second number 0.
+        {"mixed with single-level names", {"shot_2_1.png", "shot_1.png", "shot_1_3.png"}, "shot_",
+         {"shot_1.png", "shot_1_3.png", "shot_2_1.png"}},
+        {"mixed, the single-level name sorting last", {"shot_1_1.png", "shot_3.png", "shot_2_0.png"}, "shot_",
+         {"shot_1_1.png", "shot_2_0.png", "shot_3.png"}},
+        // The exchange sort is not stable: equal numbers 2_5 and 02_5 swap.
+        {"equal number pairs keep the exchange order", {"s_2_5.png", "s_02_5.png", "s_1_1.png"}, "s_",
+         {"s_1_1.png", "s_02_5.png", "s_2_5.png"}},
+        {"trailing shared part",
+         {"4_3_end.TIF", "1_2_end.png", "5_0_end.png", "1_1_end.png", "3_0_end.png", "2_1_end.png"}, "_end",
+         {"1_1_end.TIF", "1_2_end.TIF", "2_1_end.TIF", "3_0_end.TIF", "4_3_end.TIF", "5_0_end.TIF"}},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
+TEST(FrameSelectionTest, LeadingPartLongerThanAStem)
+{
+    // The leading part "ab.png" runs past the stem "ab" of the first name,
+    // whose variable part is then empty and reads as 0.
+    const frameseq::Selection s = frameseq::SelectFrames("/d", {"ab.png", "ab.pngx_1.png"}, "ab.png");
+    EXPECT_EQ(s.commonName, "ab.png");
+    EXPECT_EQ(s.framePaths, (QStringList{"/d/ab.png.png", "/d/ab.pngx_1.png"}));
+}
+
+TEST(FrameSelectionTest, GetCommonFileNameFromRearStoresTheTrailingPart)
+{
+    p3dGetCAEData scanner;
+    scanner.m_sCommonName = "kept";
+    scanner.m_lstImageFiles = QStringList{"1_view.png", "2_view.png"};
+    EXPECT_TRUE(scanner.GetCommonFileNameFromRear());
+    EXPECT_EQ(scanner.m_sCommonName, "_view");
+
+    scanner.m_lstImageFiles.clear();
+    EXPECT_TRUE(scanner.GetCommonFileNameFromRear());
+    EXPECT_EQ(scanner.m_sCommonName, "");
+}
+
+TEST(FrameSelectionTest, GetCommonFileNameKeepsTheNameWhenNothingIsShared)
+{
+    p3dGetCAEData scanner;
+    scanner.m_sCommonName = "kept";
+    scanner.m_lstImageFiles = QStringList{"a_1.png", "b_1.png"};
+    EXPECT_TRUE(scanner.GetCommonFileName());
+    EXPECT_EQ(scanner.m_sCommonName, "kept");
+}
+
+TEST(FrameSelectionTest, PathsAreAppended)
+{
+    p3dGetCAEData scanner;
+    scanner.m_sImageFolder = "in";
+    scanner.m_lstFramePaths = QStringList{"earlier"};
+    scanner.m_lstImageFiles = QStringList{"f_2.png", "f_1.png"};
+    scanner.GetCommonFileName();
+    scanner.GetCAEData();
+    EXPECT_EQ(scanner.m_lstFramePaths, (QStringList{"earlier", "in/f_1.png", "in/f_2.png"}));
+}
+
+} // namespace
