@@ -68,7 +68,9 @@ any other container that ffmpeg writes. It finds the frame series in the\n\
 folder, orders the frames by the numbers in their names, stages them under\n\
 uniform numbered names and runs ffmpeg with settings chosen by the output\n\
 file's extension. Each run is recorded in a log in the working folder.")
-set(CPACK_PACKAGE_CONTACT "Pellix maintainers <maintainers@pellix.invalid>")
+set(PELLIX_PACKAGE_MAINTAINER "Pellix maintainers <maintainers@pellix.invalid>" CACHE STRING
+    "Maintainer named in the Debian package")
+set(CPACK_PACKAGE_CONTACT "${PELLIX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 
@@ -77,10 +79,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-# The encoder is run as a program, so no library dependency names it; the Qt
-# and C++ runtime libraries the executable links are computed by dpkg-shlibdeps.
+# The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY, the long text
+# CPACK_PACKAGE_DESCRIPTION. The encoder is run as a program, so no library
+# dependency names it; the Qt and C++ runtime libraries the executable links
+# are computed by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 
 include(CPack)
