@@ -153,7 +153,9 @@ bool p3dAviCreator::CreateAVI()
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
     const QString output = encoder::AsEncoderPath(m_sOutputFile);
     const QString palette = WorkFolder() + "/" + kPaletteName;
-    const QString paletteArg = encoder::AsEncoderPath(encoder::EscapePercent(palette));
+    // Unlike the input pattern, the palette path holds no number field: ffmpeg
+    // reads and writes such a path as it stands, so its "%" stay single.
+    const QString paletteArg = encoder::AsEncoderPath(palette);
 
     m_nRun = 1;
     m_nRuns = type == encoder::OutputType::Gif ? 2 : 1;

@@ -1,0 +1,988 @@
+// End to end with a fake encoder: a copy of the tool runs beside
+// support/fake_ffmpeg.sh, which records every call (arguments, process id,
+// what the working folder held) and succeeds or fails as a test asks.
+
+#include "support/E2eSupport.h"
+#include "support/FakeEncoder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kJob = "PellixAnimationConsole::";
+const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
+const QString kRunner = "PellixAnimationConsole::p3dAviCreator::RunExternalApp():";
+
+const QStringList kThreeFrames = {"frame_1.png", "frame_2.png", "frame_3.png"};
+
+const char* const kGifHelp = "\nUsage:\nExecutable InputFolder OutputFile <-FR value> \nFR - Frame Rate\n\n";
+const char* const kAviHelp = "\nUsage:\nExecutable InputFolder OutputFile <-FR value> <-S value> \nFR - Frame Rate\n"
+                             "S  - Size  value is percentage\n";
+
+QStringList ToQt(const std::vector<const char*>& items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list.append(QString::fromUtf8(item));
+    return list;
+}
+
+// Compares a log's messages with the expected ones; an expected message ending
+// in "*" matches every message that begins with the text before it.
+::testing::AssertionResult MessagesMatch(const QStringList& actual, const QStringList& expected)
+{
+    bool same = actual.size() == expected.size();
+    for (int i = 0; same && i < expected.size(); ++i) {
+        same = expected[i].endsWith('*') ? actual[i].startsWith(expected[i].chopped(1)) : actual[i] == expected[i];
+    }
+    if (same)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "\nexpected:";
+    for (const QString& line : expected)
+        failure << "\n  " << line.toStdString();
+    failure << "\nactual:";
+    for (const QString& line : actual)
+        failure << "\n  " << line.toStdString();
+    return failure;
+}
+
+// A copy of the tool in bin/ beside the fake encoder, which records into record/.
+class FakeEncoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ws.isValid());
+        bin = ws.makeDir("bin");
+        record = ws.makeDir("record");
+        tool = InstallToolCopy(bin);
+        ASSERT_FALSE(tool.isEmpty()) << "cannot copy " << BuiltTool().toStdString();
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+    }
+
+    void TearDown() override
+    {
+        // An encoder the tool left running must not outlive the test.
+        for (const EncoderCall& call : calls()) {
+            if (ProcessAlive(call.pid))
+                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
+        }
+    }
+
+    // "@R@" stands for the scratch root, "@BIN@" for the tool's folder, "@TOOL@" for the tool.
+    QString expand(QString text) const
+    {
+        return text.replace("@TOOL@", tool).replace("@BIN@", bin).replace("@R@", ws.root());
+    }
+    QStringList expand(const QStringList& texts) const
+    {
+        QStringList expanded;
+        for (const QString& text : texts)
+            expanded.append(expand(text));
+        return expanded;
+    }
+
+    void addFrames(const QStringList& names, const QString& folder = "in") const
+    {
+        ws.makeDir(folder);
+        for (const QString& name : names)
+            ws.writeFile(folder + "/" + name, "image bytes of " + name.toUtf8());
+    }
+
+    // Runs the tool copy in the scratch root; the fake watches `watched`.
+    ToolRun runTool(const QStringList& args, QMap<QString, QString> environment = {},
+                    const QString& watched = QString()) const
+    {
+        environment.insert("FAKE_FFMPEG_RECORD", record);
+        environment.insert("FAKE_FFMPEG_WATCH", watched.isEmpty() ? ws.work() : watched);
+        if (!environment.contains("FAKE_FFMPEG_MODE"))
+            environment.insert("FAKE_FFMPEG_MODE", "ok");
+        RunOptions options;
+        options.workingDirectory = ws.root();
+        options.environment = environment;
+        return RunProgram(tool, expand(args), options);
+    }
+
+    QList<EncoderCall> calls() const { return RecordedCalls(record); }
+    QStringList log(const QString& folder = "work") const { return LogMessages(ws.path(folder) + "/" + kLogName); }
+
+    QStringList basicArgs(const QString& output) const { return {"@R@/work", "@R@/in", "@R@/out/" + output}; }
+
+    Workspace ws;
+    QString bin;
+    QString record;
+    QString tool;
+};
+
+const QStringList kWorkAfterEncoder = {kLogName, kStdErrName, kStdOutName};
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// Argument lists
+
+struct ArgListCase {
+    const char* name;
+    const char* workDir; // created under the scratch root; watched during the calls
+    const char* inDir;
+    std::vector<const char*> frames;
+    std::vector<const char*> args; // "@R@": the scratch root
+    std::vector<std::vector<const char*>> calls;
+};
+
+void PrintTo(const ArgListCase& c, std::ostream* out) { *out << c.name; }
+
+#define STAGED "@R@/work/_console_pltImgTemp_%1d.png"
+#define PALETTE "@R@/work/_tlp_palette_.png"
+#define PALETTE_USE(factor) "setpts=" factor "*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
+#define PALETTE_GEN(rate) "fps=" rate ",scale=-1:-1:flags=lanczos,palettegen"
+#define THREE {"frame_1.png", "frame_2.png", "frame_3.png"}
+#define PRODUCT_THREE {"_pltImgTemp_1.png", "_pltImgTemp_2.png", "_pltImgTemp_3.png"}
+
+const ArgListCase kArgListCases[] = {
+    {"GifDefaults", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.gif"},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("16"), "-y", PALETTE},
+      {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
+    {"GifUpperCaseWithRateAndFactor", "work", "in", THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.GIF", "-FR", "10", "-SF", "2.5"},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("10"), "-y", PALETTE},
+      {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("2.5"), "-y", "@R@/out/anim.GIF"}}},
+    {"GifLowerCaseOptionsZeroRateMillionFactor", "work", "in", THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.gif", "-fr", "0", "-sf", "1000000"},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("0"), "-y", PALETTE},
+      {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1e+06"), "-y", "@R@/out/anim.gif"}}},
+    {"Avi", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.avi", "-FR", "24"},
+     {{"-framerate", "24", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
+       "@R@/out/anim.avi"}}},
+    {"Mp4OddSizeMadeEven", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mp4", "-IMG_DIM", "801", "601"},
+     {{"-framerate", "16", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
+       "@R@/out/anim.mp4"}}},
+    {"Mp4DefaultSize", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "-3"},
+     {{"-framerate", "-3", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
+       "@R@/out/anim.MP4"}}},
+    {"Wmv", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.wmv", "-SF", "3", "-img-dim", "641", "481"},
+     {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/anim.wmv"}}},
+    {"MkvFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mkv", "-FR", "12", "-SF", "0.5"},
+     {{"-r", "12", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=0.5*PTS", "@R@/out/anim.mkv"}}},
+    {"MovFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mov", "-SF", "0.333333333"},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=0.333333*PTS", "@R@/out/anim.mov"}}},
+    {"NoExtensionFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim"},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=1*PTS", "@R@/out/anim"}}},
+    {"BlanksAndLineBreakSurvive", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/two words\nline.avi"},
+     {{"-framerate", "16", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
+       "@R@/out/two words\nline.avi"}}},
+    {"TenFramesGiveWidthTwo", "work", "in",
+     {"f_1.png", "f_2.png", "f_3.png", "f_4.png", "f_5.png", "f_6.png", "f_7.png", "f_8.png", "f_9.png", "f_10.png"},
+     {"@R@/work", "@R@/in", "@R@/out/anim.avi"},
+     {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%2d.png", "-q:v", "2", "-c:v", "msmpeg4v3",
+       "-pix_fmt", "yuv420p", "@R@/out/anim.avi"}}},
+    {"TifFramesStagedAsTiff", "work", "in", {"scan_1.TIF", "scan_2.TIF", "scan_3.TIF"},
+     {"@R@/work", "@R@/in", "@R@/out/anim.wmv"},
+     {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%1d.tiff", "-qscale", "1", "-vcodec", "msmpeg4v3",
+       "@R@/out/anim.wmv"}}},
+    {"PercentInWorkingFolder", "wo%rk", "in", THREE, {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"},
+     {{"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+       "@R@/wo%rk/_tlp_palette_.png"},
+      {"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png",
+       "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
+    {"RelativePathsStartingWithDash", "-work", "in", THREE, {"-work", "in", "-anim.gif"},
+     {{"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+       "./-work/_tlp_palette_.png"},
+      {"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-i", "./-work/_tlp_palette_.png", "-lavfi",
+       PALETTE_USE("1"), "-y", "./-anim.gif"}}},
+    {"ColonInFirstSegment", "w:k", "in", THREE, {"w:k", "in", "a:b.avi"},
+     {{"-framerate", "16", "-i", "./w:k/_console_pltImgTemp_%1d.png", "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt",
+       "yuv420p", "./a:b.avi"}}},
+    {"ColonInLaterSegmentKept", "work", "in", THREE, {"work", "in", "out/a:b.mp4"},
+     {{"-framerate", "16", "-i", "work/_console_pltImgTemp_%1d.png", "-c:v", "libx264", "-vf", "scale=800:600",
+       "-pix_fmt", "yuv420p", "out/a:b.mp4"}}},
+    {"AbsolutePathWithColonKept", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/a:b.wmv"},
+     {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/a:b.wmv"}}},
+    {"ProductFrames", "work", "work", PRODUCT_THREE,
+     {"@R@/work", "@R@/work", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"},
+     {{"-framerate", "16", "-i", "@R@/work/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt",
+       "yuv420p", "@R@/out/anim.avi"}}},
+    {"ProductFramesInPercentFolder", "wo%rk", "wo%rk", PRODUCT_THREE,
+     {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"},
+     {{"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+       "@R@/wo%rk/_tlp_palette_.png"},
+      {"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png", "-lavfi",
+       PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
+};
+
+#undef STAGED
+#undef PALETTE
+#undef PALETTE_USE
+#undef PALETTE_GEN
+#undef THREE
+#undef PRODUCT_THREE
+
+class ArgListTest : public FakeEncoderTest, public ::testing::WithParamInterface<ArgListCase> {
+};
+
+// The file names an input pattern stands for, numbers 1 to count: "%%" is a
+// literal "%", and "%Nd" the number zero-padded to N digits.
+QStringList NamesOfPattern(const QString& pattern, int count)
+{
+    const QString name = pattern.section('/', -1);
+    const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(name);
+    QStringList names;
+    if (!field.hasMatch())
+        return names;
+    for (int number = 1; number <= count; ++number) {
+        names.append(QString(field.captured(1)).replace("%%", "%")
+                     + QString("%1").arg(number, field.captured(2).toInt(), 10, QChar('0'))
+                     + QString(field.captured(3)).replace("%%", "%"));
+    }
+    return names;
+}
+
+TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
+{
+    const ArgListCase& c = GetParam();
+    const QString workDir = ws.makeDir(c.workDir);
+    addFrames(ToQt(c.frames), c.inDir);
+    const bool productFrames = QString(c.workDir) == c.inDir;
+
+    const ToolRun run = runTool(ToQt(c.args), {}, workDir);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), static_cast<int>(c.calls.size())) << run.describe();
+    for (int n = 0; n < recorded.size(); ++n) {
+        SCOPED_TRACE("encoder call " + std::to_string(n + 1));
+        EXPECT_EQ(ToStd(recorded[n].args), ToStd(expand(ToQt(c.calls[n]))));
+        // The frames the input pattern names are there while the encoder runs.
+        const QStringList expectedFrames = NamesOfPattern(recorded[n].args.value(3), static_cast<int>(c.frames.size()));
+        ASSERT_EQ(expectedFrames.size(), static_cast<int>(c.frames.size())) << recorded[n].args.value(3).toStdString();
+        for (const QString& frame : expectedFrames)
+            EXPECT_NE(recorded[n].entry(frame), nullptr) << frame.toStdString() << " missing during the call";
+    }
+    if (c.calls.size() == 2) {
+        // The palette run wrote the palette under its real name; the job removed it under that name.
+        EXPECT_NE(recorded[1].entry("_tlp_palette_.png"), nullptr);
+        EXPECT_FALSE(QFile::exists(workDir + "/_tlp_palette_.png"));
+    }
+
+    QStringList left = kWorkAfterEncoder;
+    if (productFrames)
+        left += ToQt(c.frames);
+    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(Sorted(left)));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderArgs, ArgListTest, ::testing::ValuesIn(kArgListCases),
+                         [](const ::testing::TestParamInfo<ArgListCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Log lines of whole jobs
+
+QStringList EncoderRunLines(const QString& app, const QStringList& args, int exitCode, const QString& outcome)
+{
+    return {kRunner + "Start", kRunner + "Args->" + app + " " + args.join(' ') + " ",
+            "Process Exit Code : " + QString::number(exitCode), kRunner + outcome};
+}
+
+QStringList JobOpening(const QString& argsLine, const QString& origin)
+{
+    return {"PellixAnimationConsole: Version: 3.0.224.208",
+            "PellixAnimationConsole: Linux64 Application",
+            kJob + "Args-> " + argsLine,
+            kJob + "CreateMovie():Start",
+            kJob + "CreateMovie():Output is AVI ",
+            kJob + "ParseCommandLineForAVI:Start",
+            kJob + "ParseCommandLineForAVI:End",
+            kJob + "CreateMovie():" + origin,
+            kCreator + "CreateAVI():Start",
+            kCreator + "GetTheImages():Start",
+            kCreator + "GetTheImages():End"};
+}
+
+QStringList StagingLines(const QString& workDir, int count)
+{
+    QStringList lines = {kCreator + "RenameTheImageFiles():Start"};
+    for (int n = 1; n <= count; ++n)
+        lines.append(kCreator + "RenameTheImageFiles(): " + workDir + "/_console_pltImgTemp_" + QString::number(n)
+                     + ".png");
+    lines.append(kCreator + "RenameTheImageFiles():End");
+    return lines;
+}
+
+QStringList PatternAndEncoderLines(const QString& bin)
+{
+    return {kCreator + "GetTheInputFormatFor_ffmpeg():Start", kCreator + "GetTheInputFormatFor_ffmpeg():End",
+            kCreator + "GetExternalAppPath():Start", kCreator + "GetExternalAppPath():Local Path:" + bin + "/ffmpeg",
+            kCreator + "GetExternalAppPath():End"};
+}
+
+const QStringList kSweep = {kJob + "CleanTrails:Start", kJob + "CleanTrails:End"};
+
+TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
+{
+    addFrames(kThreeFrames);
+    const ToolRun run = runTool(basicArgs("anim.gif"));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QString work = ws.work();
+    const QString pattern = work + "/_console_pltImgTemp_%1d.png";
+    const QString palette = work + "/_tlp_palette_.png";
+    const QString output = ws.out() + "/anim.gif";
+    QStringList expected =
+        JobOpening(tool + " " + work + " " + ws.in() + " " + output + " ", "Make Movie from External Images");
+    expected += StagingLines(work, 3);
+    expected += PatternAndEncoderLines(bin);
+    expected += EncoderRunLines(bin + "/ffmpeg",
+                                {"-v", "warning", "-i", pattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen",
+                                 "-y", palette},
+                                0, "done");
+    expected += EncoderRunLines(bin + "/ffmpeg",
+                                {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
+                                 "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output},
+                                0, "done");
+    expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
+    expected += kSweep;
+    expected += kCreator + "CreateAVI():End";
+    expected += kJob + "CreateMovie():AVI is created";
+    expected += kJob + "CreateMovie():GdiplusShutdown completed";
+    expected += kSweep;
+    expected += kJob + "End";
+    EXPECT_TRUE(MessagesMatch(log(), expected));
+}
+
+TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
+{
+    addFrames(kThreeFrames);
+    const ToolRun run = runTool(basicArgs("anim.gif"), {{"FAKE_FFMPEG_MODE", "exit1"}});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+
+    const QString work = ws.work();
+    const QString pattern = work + "/_console_pltImgTemp_%1d.png";
+    const QString palette = work + "/_tlp_palette_.png";
+    const QString output = ws.out() + "/anim.gif";
+    QStringList expected =
+        JobOpening(tool + " " + work + " " + ws.in() + " " + output + " ", "Make Movie from External Images");
+    expected += StagingLines(work, 3);
+    expected += PatternAndEncoderLines(bin);
+    expected += EncoderRunLines(bin + "/ffmpeg",
+                                {"-v", "warning", "-i", pattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen",
+                                 "-y", palette},
+                                1, "failed: *");
+    expected += EncoderRunLines(bin + "/ffmpeg",
+                                {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
+                                 "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output},
+                                1, "failed: *");
+    expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
+    expected += kSweep;
+    expected += kCreator + "CreateAVI():encoder failed, no animation was made";
+    expected += kJob + "CreateMovie():AVI creation failed";
+    expected += kSweep;
+    expected += kJob + "End";
+    const QStringList messages = log();
+    EXPECT_TRUE(MessagesMatch(messages, expected));
+    for (const QString& message : messages) {
+        if (message.startsWith(kRunner + "failed: ")) {
+            EXPECT_TRUE(message.contains("exit code 1")) << message.toStdString();
+        }
+    }
+}
+
+TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
+{
+    addFrames({"_pltImgTemp_1.png", "_pltImgTemp_2.png"}, "work");
+    const ToolRun run = runTool({"@R@/work", "@R@/work", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QString work = ws.work();
+    const QString output = ws.out() + "/anim.avi";
+    QStringList expected = JobOpening(tool + " " + work + " " + work + " " + output + " -PELLIX_IMAGES 1 ",
+                                      "Create Movie from Images created by Pellix");
+    expected += PatternAndEncoderLines(bin);
+    expected += EncoderRunLines(bin + "/ffmpeg",
+                                {"-framerate", "16", "-i", work + "/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v",
+                                 "msmpeg4v3", "-pix_fmt", "yuv420p", output},
+                                0, "done");
+    expected += kCreator + "CreateAVI():no temp image files are created for ffmpeg";
+    expected += kSweep;
+    expected += kCreator + "CreateAVI():End";
+    expected += kJob + "CreateMovie():AVI is created";
+    expected += kJob + "CreateMovie():GdiplusShutdown completed";
+    expected += kSweep;
+    expected += kJob + "End";
+    EXPECT_TRUE(MessagesMatch(log(), expected));
+}
+
+// ---------------------------------------------------------------------------
+// Encoder failures
+
+struct FailureCase {
+    const char* name;
+    const char* mode;       // FAKE_FFMPEG_MODE
+    const char* output;     // file name in out/
+    const char* timeout;    // PELLIX_ENCODER_TIMEOUT; nullptr: unset
+    bool executable;        // whether the encoder file may be executed
+    int encoderCalls;       // calls that reached the fake
+    std::vector<const char*> outcomes; // per run: "done", or what its failure reason names
+    const char* stdinState; // what the fake read from standard input; nullptr: not checked
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"ExitCodeGif", "exit1", "anim.gif", nullptr, true, 2, {"exit code 1", "exit code 1"}, nullptr},
+    {"FirstGifRunFails", "exit1,ok", "anim.gif", nullptr, true, 2, {"exit code 1", "done"}, nullptr},
+    {"SecondGifRunFails", "ok,exit1", "anim.gif", nullptr, true, 2, {"done", "exit code 1"}, nullptr},
+    {"SignalAvi", "signal", "anim.avi", nullptr, true, 1, {"signal"}, nullptr},
+    {"SignalGif", "signal", "anim.gif", nullptr, true, 2, {"signal", "signal"}, nullptr},
+    {"HangGif", "hang", "anim.gif", "1", true, 2, {"time limit", "time limit"}, nullptr},
+    {"HangIgnoringTerminateAvi", "stubborn", "anim.avi", "1", true, 1, {"time limit"}, nullptr},
+    // Were standard input left open, the fake would wait for its answer until the limit.
+    {"PromptReadsEndOfFileMp4", "prompt", "anim.mp4", "60", true, 1, {"exit code 1"}, "eof"},
+    {"NoOutputWmv", "nooutput", "anim.wmv", nullptr, true, 1, {"no output file"}, nullptr},
+    {"NoPaletteGif", "nooutput,ok", "anim.gif", nullptr, true, 2, {"no output file", "done"}, nullptr},
+    {"EmptyOutputMkv", "empty", "anim.mkv", nullptr, true, 1, {"empty output file"}, nullptr},
+    {"EmptyOutputGif", "ok,empty", "anim.gif", nullptr, true, 2, {"done", "empty output file"}, nullptr},
+    {"NotExecutableGif", "ok", "anim.gif", nullptr, false, 0, {"could not be started", "could not be started"},
+     nullptr},
+};
+
+class FailureTest : public FakeEncoderTest, public ::testing::WithParamInterface<FailureCase> {
+};
+
+TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
+{
+    const FailureCase& c = GetParam();
+    if (!c.executable) {
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg", false));
+    }
+    addFrames(kThreeFrames);
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    QMap<QString, QString> environment = {{"FAKE_FFMPEG_MODE", c.mode}};
+    if (c.timeout)
+        environment.insert("PELLIX_ENCODER_TIMEOUT", c.timeout);
+
+    const ToolRun run = runTool(basicArgs(c.output), environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+
+    const QList<EncoderCall> recorded = calls();
+    EXPECT_EQ(recorded.size(), c.encoderCalls);
+    for (const EncoderCall& call : recorded)
+        EXPECT_FALSE(ProcessAlive(call.pid)) << "the encoder (pid " << call.pid << ") is still running";
+    if (c.stdinState) {
+        ASSERT_FALSE(recorded.isEmpty());
+        EXPECT_EQ(recorded[0].stdinState.toStdString(), c.stdinState);
+    }
+
+    // One outcome line per run, in order, each failure with its reason.
+    const QStringList messages = log();
+    QStringList outcomes;
+    for (const QString& message : messages) {
+        if (message == kRunner + "done" || message.startsWith(kRunner + "failed: "))
+            outcomes.append(message.mid(kRunner.size()));
+    }
+    ASSERT_EQ(outcomes.size(), static_cast<int>(c.outcomes.size())) << messages.join("\n").toStdString();
+    for (int n = 0; n < outcomes.size(); ++n) {
+        const QString expected = c.outcomes[n];
+        if (expected == "done") {
+            EXPECT_EQ(outcomes[n].toStdString(), "done");
+        } else {
+            EXPECT_TRUE(outcomes[n].startsWith("failed: ") && outcomes[n].contains(expected))
+                << "run " << n + 1 << ": " << outcomes[n].toStdString() << "\nexpected a failure naming: "
+                << expected.toStdString();
+        }
+    }
+
+    // Clean-up first, then the failure, whatever the runs did.
+    const QStringList tail = {kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)",
+                              kJob + "CleanTrails:Start",
+                              kJob + "CleanTrails:End",
+                              kCreator + "CreateAVI():encoder failed, no animation was made",
+                              kJob + "CreateMovie():AVI creation failed",
+                              kJob + "CleanTrails:Start",
+                              kJob + "CleanTrails:End",
+                              kJob + "End"};
+    ASSERT_GE(messages.size(), tail.size());
+    EXPECT_TRUE(MessagesMatch(messages.mid(messages.size() - tail.size()), tail));
+
+    // Staged copies and palette are gone; the sources are untouched.
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderFailures, FailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Time limit setting
+
+struct TimeLimitCase {
+    const char* name;
+    const char* value;
+    const char* mode;
+    bool notice; // a log line says the default is used
+};
+
+void PrintTo(const TimeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+const TimeLimitCase kTimeLimitCases[] = {
+    {"ZeroMeansNoLimit", "0", "slow", false},
+    {"WholeSeconds", "20", "ok", false},
+    {"Letters", "abc", "ok", true},
+    {"Empty", "", "ok", true},
+    {"Negative", "-1", "ok", true},
+    {"Fraction", "1.5", "ok", true},
+};
+
+class TimeLimitTest : public FakeEncoderTest, public ::testing::WithParamInterface<TimeLimitCase> {
+};
+
+TEST_P(TimeLimitTest, SettingIsReadOrReplacedByTheDefault)
+{
+    const TimeLimitCase& c = GetParam();
+    addFrames(kThreeFrames);
+    const ToolRun run =
+        runTool(basicArgs("anim.avi"), {{"FAKE_FFMPEG_MODE", c.mode}, {"PELLIX_ENCODER_TIMEOUT", c.value}});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    bool noticed = false;
+    for (const QString& message : log()) {
+        if (message.startsWith(kRunner) && message.contains("PELLIX_ENCODER_TIMEOUT")) {
+            noticed = true;
+            EXPECT_TRUE(message.contains("30")) << message.toStdString();
+        }
+    }
+    EXPECT_EQ(noticed, c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderTimeLimit, TimeLimitTest, ::testing::ValuesIn(kTimeLimitCases),
+                         [](const ::testing::TestParamInfo<TimeLimitCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Encoder location
+
+struct LocationCase {
+    const char* name;
+    bool encoderBesideTool;
+    bool folderNamedFfmpegBesideTool;
+    const char* pellixDir; // "@PD@": a folder under the scratch root; nullptr: unset
+    bool encoderUnderPellixDir;
+    std::vector<const char*> lines; // GetExternalAppPath's messages, after its prefix
+    const char* startedAs;          // the encoder that ran; nullptr: none
+};
+
+void PrintTo(const LocationCase& c, std::ostream* out) { *out << c.name; }
+
+const LocationCase kLocationCases[] = {
+    {"BesideTheTool", true, false, nullptr, false, {"Start", "Local Path:@BIN@/ffmpeg", "End"}, "@BIN@/ffmpeg"},
+    {"BesideTheToolBeforePellixDir", true, false, "@PD@", true, {"Start", "Local Path:@BIN@/ffmpeg", "End"},
+     "@BIN@/ffmpeg"},
+    {"NowhereAndPellixDirUnset", false, false, nullptr, false,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder", "PELLIX_DIR is not set"}, nullptr},
+    {"UnderPellixDir", false, false, "@PD@", true,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
+      "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "End"},
+     "@PD@/PellixViewer/ffmpeg"},
+    {"UnderPellixDirWithTrailingSlash", false, false, "@PD@/", true,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
+      "PELLIX_DIR Path:@PD@//PellixViewer/ffmpeg", "End"},
+     "@PD@//PellixViewer/ffmpeg"},
+    {"NotUnderPellixDirEither", false, false, "@PD@", false,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
+      "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "App is missing"},
+     nullptr},
+    {"FolderNamedFfmpegIsRejected", false, true, "@PD@", true,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
+      "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "End"},
+     "@PD@/PellixViewer/ffmpeg"},
+};
+
+class LocationTest : public FakeEncoderTest, public ::testing::WithParamInterface<LocationCase> {
+};
+
+TEST_P(LocationTest, EncoderIsLookedForBesideTheToolThenUnderPellixDir)
+{
+    const LocationCase& c = GetParam();
+    const QString pellixDir = ws.makeDir("pellix");
+    ws.makeDir("pellix/PellixViewer");
+    const auto place = [&](const QString& text) { return expand(QString(text)).replace("@PD@", pellixDir); };
+
+    QFile::remove(bin + "/ffmpeg");
+    if (c.encoderBesideTool) {
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+    }
+    if (c.folderNamedFfmpegBesideTool) {
+        ASSERT_TRUE(QDir().mkpath(bin + "/ffmpeg"));
+    }
+    if (c.encoderUnderPellixDir) {
+        ASSERT_TRUE(InstallFakeEncoder(pellixDir + "/PellixViewer/ffmpeg"));
+    }
+    addFrames(kThreeFrames);
+
+    QMap<QString, QString> environment;
+    if (c.pellixDir)
+        environment.insert("PELLIX_DIR", place(c.pellixDir));
+    const ToolRun run = runTool(basicArgs("anim.avi"), environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+
+    const QString prefix = kCreator + "GetExternalAppPath():";
+    const QStringList messages = log();
+    QStringList lines;
+    int last = -1;
+    for (int i = 0; i < messages.size(); ++i) {
+        if (messages[i].startsWith(prefix)) {
+            lines.append(messages[i].mid(prefix.size()));
+            last = i;
+        }
+    }
+    QStringList expected;
+    for (const char* line : c.lines)
+        expected.append(place(line));
+    EXPECT_EQ(ToStd(lines), ToStd(expected));
+
+    const QList<EncoderCall> recorded = calls();
+    if (c.startedAs) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+        ASSERT_EQ(recorded.size(), 1);
+        EXPECT_EQ(recorded[0].startedAs.toStdString(), place(c.startedAs).toStdString());
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        EXPECT_TRUE(recorded.isEmpty());
+        // The job ends right there: no encoder run, no deletion line, no End line.
+        ASSERT_GE(last, 0);
+        ASSERT_LT(last + 1, messages.size());
+        EXPECT_EQ(messages[last + 1].toStdString(), (kJob + "CreateMovie():AVI creation failed").toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderLocation, LocationTest, ::testing::ValuesIn(kLocationCases),
+                         [](const ::testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Staging
+
+TEST_F(FakeEncoderTest, StagedFramesShareTheSourcesInodesWhileTheEncoderRuns)
+{
+    addFrames(kThreeFrames);
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const ToolRun run = runTool(basicArgs("anim.avi"));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    for (int n = 1; n <= 3; ++n) {
+        const FolderEntry* staged = recorded[0].entry(QString("_console_pltImgTemp_%1.png").arg(n));
+        ASSERT_NE(staged, nullptr) << "frame " << n << " not staged during the call";
+        EXPECT_EQ(staged->inode, InodeOf(ws.in() + QString("/frame_%1.png").arg(n))) << "frame " << n;
+    }
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+}
+
+TEST_F(FakeEncoderTest, StagedFramesAreCopiesOnAnotherFileSystem)
+{
+    QTemporaryDir shm("/dev/shm/pellix-e2e-XXXXXX");
+    if (!shm.isValid() || DeviceOf(shm.path()) == DeviceOf(ws.root()))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    addFrames(kThreeFrames);
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const ToolRun run = runTool({shm.path(), "@R@/in", "@R@/out/anim.wmv"}, {}, shm.path());
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    for (int n = 1; n <= 3; ++n) {
+        const QString source = ws.in() + QString("/frame_%1.png").arg(n);
+        const FolderEntry* staged = recorded[0].entry(QString("_console_pltImgTemp_%1.png").arg(n));
+        ASSERT_NE(staged, nullptr) << "frame " << n << " not staged during the call";
+        EXPECT_EQ(staged->cksum.toStdString(), Cksum(source).toStdString()) << "frame " << n;
+    }
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(shm.path())), ToStd(kWorkAfterEncoder));
+}
+
+TEST_F(FakeEncoderTest, StaleTargetsOfAnInterruptedRunAreNeverReused)
+{
+    addFrames(kThreeFrames);
+    // An interrupted run left a plain file, a hard link to another source and
+    // a symbolic link to another source under this run's staged names.
+    ws.writeFile("work/_console_pltImgTemp_1.png", "stale bytes of an earlier run");
+    ASSERT_EQ(::link(QFile::encodeName(ws.in() + "/frame_3.png").constData(),
+                     QFile::encodeName(ws.work() + "/_console_pltImgTemp_2.png").constData()),
+              0);
+    ASSERT_TRUE(QFile::link(ws.in() + "/frame_1.png", ws.work() + "/_console_pltImgTemp_3.png"));
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+
+    const ToolRun run = runTool(basicArgs("anim.gif"));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 2);
+    for (const EncoderCall& call : recorded) {
+        for (int n = 1; n <= 3; ++n) {
+            const QString source = ws.in() + QString("/frame_%1.png").arg(n);
+            const FolderEntry* staged = call.entry(QString("_console_pltImgTemp_%1.png").arg(n));
+            ASSERT_NE(staged, nullptr) << "frame " << n;
+            EXPECT_EQ(staged->cksum.toStdString(), Cksum(source).toStdString()) << "frame " << n;
+        }
+    }
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+}
+
+struct StagingFailureCase {
+    const char* name;
+    const char* blockedTarget; // a folder placed under this name in the working folder; nullptr: none
+    bool readOnlyWorkFolder;
+    int failingFrame;
+};
+
+void PrintTo(const StagingFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const StagingFailureCase kStagingFailureCases[] = {
+    {"FolderInTheWayOfTheSecondFrame", "_console_pltImgTemp_2.png", false, 2},
+    {"FolderInTheWayOfTheFirstFrame", "_console_pltImgTemp_1.png", false, 1},
+    {"ReadOnlyWorkingFolder", nullptr, true, 1},
+};
+
+class StagingFailureTest : public FakeEncoderTest, public ::testing::WithParamInterface<StagingFailureCase> {
+protected:
+    void TearDown() override
+    {
+        QFile::setPermissions(ws.work(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FakeEncoderTest::TearDown();
+    }
+};
+
+TEST_P(StagingFailureTest, FrameThatCannotBeStagedFailsTheJob)
+{
+    const StagingFailureCase& c = GetParam();
+    if (c.readOnlyWorkFolder && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    addFrames(kThreeFrames);
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    QStringList left = {kLogName};
+    if (c.blockedTarget) {
+        ws.makeDir(QString("work/") + c.blockedTarget + "/inside");
+        left.append(c.blockedTarget);
+    }
+    if (c.readOnlyWorkFolder) {
+        ws.writeFile(QString("work/") + kLogName, QByteArray());
+        ASSERT_TRUE(QFile::setPermissions(ws.work(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+
+    const ToolRun run = runTool(basicArgs("anim.gif"));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+    EXPECT_TRUE(calls().isEmpty());
+
+    const QString failed = QString("%1RenameTheImageFiles():CopyFile failed: %2/frame_%3.png -> %4/_console_pltImgTemp_%3.png")
+                               .arg(kCreator, ws.in())
+                               .arg(c.failingFrame)
+                               .arg(ws.work());
+    const QStringList messages = log();
+    EXPECT_TRUE(messages.contains(failed)) << "no line\n" << failed.toStdString() << "\nin\n"
+                                           << messages.join("\n").toStdString();
+    EXPECT_FALSE(messages.contains(kCreator + "RenameTheImageFiles():End"));
+    EXPECT_FALSE(messages.contains(kCreator + "GetTheInputFormatFor_ffmpeg():Start"));
+    EXPECT_TRUE(messages.contains(kJob + "CreateMovie():AVI creation failed"));
+
+    // The copies made before the failure are removed again.
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(Sorted(left)));
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderStaging, StagingFailureTest, ::testing::ValuesIn(kStagingFailureCases),
+                         [](const ::testing::TestParamInfo<StagingFailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Command line, console and exit status
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<const char*> args;
+    int exitCode;
+    const char* console;
+    const char* logFolder;        // created before the run; nullptr: no log may appear anywhere
+    std::vector<const char*> log; // the whole log
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+const CommandLineCase kCommandLineCases[] = {
+    {"NoArgument", {}, 0, "", nullptr, {}},
+    {"OnlyWorkingFolder",
+     {"@R@/work"},
+     1,
+     "",
+     "work",
+     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+      "PellixAnimationConsole::Args-> @TOOL@ @R@/work ", "PellixAnimationConsole::CleanTrails:Start",
+      "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
+    {"GifHelp",
+     {"@R@/gif", "@R@/in", "@R@/out/anim.gif"},
+     1,
+     kGifHelp,
+     "gif",
+     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+      "PellixAnimationConsole::Args-> @TOOL@ @R@/gif @R@/in @R@/out/anim.gif ",
+      "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
+      "PellixAnimationConsole::End"}},
+    {"AviHelp",
+     {"@R@/avi"},
+     1,
+     kAviHelp,
+     "avi",
+     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+      "PellixAnimationConsole::Args-> @TOOL@ @R@/avi ", "PellixAnimationConsole::CleanTrails:Start",
+      "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
+    {"GifHelpBeforeAviHelp",
+     {"@R@/avi/gif", "@R@/in", "@R@/out/anim.avi"},
+     1,
+     kGifHelp,
+     "avi/gif",
+     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+      "PellixAnimationConsole::Args-> @TOOL@ @R@/avi/gif @R@/in @R@/out/anim.avi ",
+      "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
+      "PellixAnimationConsole::End"}},
+    {"MissingWorkingFolder", {"@R@/missing", "@R@/in", "@R@/out/anim.avi"}, 1, kFailureText, nullptr, {}},
+};
+
+class CommandLineTest : public FakeEncoderTest, public ::testing::WithParamInterface<CommandLineCase> {
+};
+
+QStringList LogFilesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
+TEST_P(CommandLineTest, ConsoleExitStatusAndLog)
+{
+    const CommandLineCase& c = GetParam();
+    addFrames(kThreeFrames);
+    if (c.logFolder)
+        ws.makeDir(c.logFolder);
+
+    const ToolRun run = runTool(ToQt(c.args));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), c.console) << run.describe();
+
+    if (c.logFolder) {
+        EXPECT_EQ(ToStd(LogFilesUnder(ws.root())), ToStd({ws.path(c.logFolder) + "/" + kLogName}));
+        EXPECT_EQ(ToStd(log(c.logFolder)), ToStd(expand(ToQt(c.log))));
+    } else {
+        EXPECT_TRUE(LogFilesUnder(ws.root()).isEmpty()) << ToStd(LogFilesUnder(ws.root())).front();
+        EXPECT_FALSE(QFile::exists(ws.path("missing")));
+    }
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderCommandLine, CommandLineTest, ::testing::ValuesIn(kCommandLineCases),
+                         [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+
+struct DanglingOptionCase {
+    const char* name;
+    std::vector<const char*> options;
+    const char* option;
+};
+
+void PrintTo(const DanglingOptionCase& c, std::ostream* out) { *out << c.name; }
+
+const DanglingOptionCase kDanglingOptionCases[] = {
+    {"FrameRateWithoutValue", {"-FR"}, "-FR"},
+    {"FactorWithoutValue", {"-FR", "12", "-sf"}, "-sf"},
+    {"SizeWithOneValue", {"-IMG_DIM", "640"}, "-IMG_DIM"},
+    {"ProductFlagWithoutValue", {"-PELLIX_IMAGES"}, "-PELLIX_IMAGES"},
+};
+
+class DanglingOptionTest : public FakeEncoderTest, public ::testing::WithParamInterface<DanglingOptionCase> {
+};
+
+TEST_P(DanglingOptionTest, ParserFailsNamingTheOption)
+{
+    const DanglingOptionCase& c = GetParam();
+    addFrames(kThreeFrames);
+    const ToolRun run = runTool(basicArgs("anim.avi") + ToQt(c.options));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), "") << run.describe();
+    EXPECT_TRUE(calls().isEmpty());
+
+    const QStringList messages = log();
+    bool named = false;
+    for (const QString& message : messages)
+        named = named || (message.startsWith(kJob + "ParseCommandLineForAVI") && message.contains(c.option));
+    EXPECT_TRUE(named) << "no parser line names " << c.option;
+    EXPECT_TRUE(messages.contains(kJob + "CreateMovie():ParseCommandLine failed "));
+    EXPECT_FALSE(messages.contains(kCreator + "CreateAVI():Start"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderCommandLine, DanglingOptionTest, ::testing::ValuesIn(kDanglingOptionCases),
+                         [](const ::testing::TestParamInfo<DanglingOptionCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Headless runs
+
+struct HeadlessCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> environment;
+};
+
+void PrintTo(const HeadlessCase& c, std::ostream* out) { *out << c.name; }
+
+const HeadlessCase kHeadlessCases[] = {
+    {"NoDisplayVariables", {}},
+    {"EmptyDisplayVariables", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+    {"OffscreenChosenByTheCaller", {{"QT_QPA_PLATFORM", "offscreen"}}},
+};
+
+class HeadlessTest : public FakeEncoderTest, public ::testing::WithParamInterface<HeadlessCase> {
+};
+
+TEST_P(HeadlessTest, JobRunsWithoutADisplay)
+{
+    addFrames(kThreeFrames);
+    QMap<QString, QString> environment;
+    for (const auto& [name, value] : GetParam().environment)
+        environment.insert(name, value);
+    const ToolRun run = runTool(basicArgs("anim.gif"), environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+    EXPECT_EQ(calls().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderHeadless, HeadlessTest, ::testing::ValuesIn(kHeadlessCases),
+                         [](const ::testing::TestParamInfo<HeadlessCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,404 @@
+// End to end with the real encoder: the built tool and the ffmpeg linked
+// beside it turn small generated frame series into animations, which are
+// decoded again to check frame count, size and frame order.
+
+#include "support/E2eSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const int kFrameCount = 12;
+
+// Runs one of the system's ffmpeg programs; false (with its messages in
+// `errors`) when it fails.
+bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok && errors)
+        *errors = program + " " + args.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
+    return ok;
+}
+
+// Writes the frames into `folder` under `names`, given in frame order: frame k
+// is black with a white bar at a column that moves right with k, so the order
+// survives palettes and lossy codecs and can be read back. The frames are made
+// elsewhere first, as the folder's own name may hold a "%".
+bool MakeFrames(const QString& folder, const QStringList& names, QString* errors)
+{
+    QTemporaryDir scratch;
+    const QString extension = names.first().section('.', -1).toLower();
+    const QString bar = "if(between(X,4+4*N,7+4*N),255,0)";
+    const bool made = scratch.isValid()
+        && RunMediaTool("ffmpeg",
+                        {"-v", "error", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25", "-vf",
+                         "format=rgb24,geq=r='" + bar + "':g='" + bar + "':b='" + bar + "'", "-frames:v",
+                         QString::number(names.size()), "-start_number", "1", scratch.path() + "/%d." + extension},
+                        nullptr, errors);
+    for (int k = 0; made && k < names.size(); ++k) {
+        if (!QFile::rename(scratch.path() + QString("/%1.").arg(k + 1) + extension, folder + "/" + names[k])) {
+            *errors = "cannot place " + names[k];
+            return false;
+        }
+    }
+    return made;
+}
+
+bool MakeImage(const QString& path, const QString& colour, const QString& size, QString* errors)
+{
+    return RunMediaTool("ffmpeg",
+                        {"-v", "error", "-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size, "-frames:v", "1", path},
+                        nullptr, errors);
+}
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    int framesCounted = 0; // by ffprobe
+    QList<int> bars;       // the column of the bright bar in each decoded frame, in order
+    QString errors;
+};
+
+Decoded Decode(const QString& path)
+{
+    Decoded decoded;
+    QByteArray probe;
+    if (!RunMediaTool("ffprobe",
+                      {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                       "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path},
+                      &probe, &decoded.errors))
+        return decoded;
+    for (const QByteArray& line : probe.split('\n')) {
+        const QByteArray value = line.mid(line.indexOf('=') + 1);
+        if (line.startsWith("width="))
+            decoded.width = value.toInt();
+        else if (line.startsWith("height="))
+            decoded.height = value.toInt();
+        else if (line.startsWith("nb_read_frames="))
+            decoded.framesCounted = value.toInt();
+    }
+    QByteArray raw;
+    if (!RunMediaTool("ffmpeg",
+                      {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+                       "-pix_fmt", "gray", "-"},
+                      &raw, &decoded.errors))
+        return decoded;
+    const int width = decoded.width;
+    const int frameBytes = width * decoded.height;
+    if (frameBytes <= 0)
+        return decoded;
+    for (int offset = 0; offset + frameBytes <= raw.size(); offset += frameBytes) {
+        // The brightest column is the bar.
+        int brightest = 0;
+        qint64 best = -1;
+        for (int x = 0; x < width; ++x) {
+            qint64 column = 0;
+            for (int y = 0; y < decoded.height; ++y)
+                column += static_cast<unsigned char>(raw[offset + y * width + x]);
+            if (column > best) {
+                best = column;
+                brightest = x;
+            }
+        }
+        decoded.bars.append(brightest);
+    }
+    return decoded;
+}
+
+std::string Describe(const QList<int>& bars)
+{
+    std::string text = "bar columns:";
+    for (int bar : bars)
+        text += " " + std::to_string(bar);
+    return text;
+}
+
+// Frame count, size and order of an animation made from `frames` generated frames.
+void ExpectAnimation(const QString& path, int frames, int width, int height)
+{
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(QFile::exists(path));
+    const Decoded decoded = Decode(path);
+    ASSERT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+    EXPECT_EQ(decoded.width, width);
+    EXPECT_EQ(decoded.height, height);
+    EXPECT_EQ(decoded.framesCounted, frames);
+    ASSERT_EQ(decoded.bars.size(), frames) << Describe(decoded.bars);
+    for (int k = 1; k < decoded.bars.size(); ++k)
+        EXPECT_GT(decoded.bars[k], decoded.bars[k - 1]) << "frame " << k + 1 << ", " << Describe(decoded.bars);
+}
+
+// The bytes of the named files of the folder.
+QMap<QString, QByteArray> SnapshotOf(const QString& folder, const QStringList& names)
+{
+    QMap<QString, QByteArray> files = Snapshot(folder);
+    for (const QString& name : files.keys()) {
+        if (!names.contains(name))
+            files.remove(name);
+    }
+    return files;
+}
+
+QStringList Names(const char* format, int count)
+{
+    QStringList names;
+    for (int k = 1; k <= count; ++k)
+        names.append(QString::fromUtf8(format).arg(k));
+    return names;
+}
+
+const QStringList kWorkAfterRun = {kLogName, kStdErrName, kStdOutName};
+
+// ---------------------------------------------------------------------------
+// Frame series × output types
+
+struct SeriesCase {
+    const char* name;
+    QStringList frames; // in frame order
+    bool logo;          // an unrelated logo.png lies beside the frames
+};
+
+void PrintTo(const SeriesCase& c, std::ostream* out) { *out << c.name; }
+
+const SeriesCase kSeries[] = {
+    {"Unpadded", Names("frame_%1.png", kFrameCount), false},
+    {"TrailingNumbers", Names("%1_view.png", kFrameCount), false},
+    {"TwoLevels",
+     {"shot_1_8.png", "shot_1_9.png", "shot_1_10.png", "shot_1_11.png", "shot_2_9.png", "shot_2_10.png",
+      "shot_2_11.png", "shot_2_12.png", "shot_10_1.png", "shot_10_2.png", "shot_10_9.png", "shot_10_20.png"},
+     false},
+    {"BesideALogo", Names("pic_%1.png", kFrameCount), true},
+    {"UpperCaseTif", Names("scan_%1.TIF", kFrameCount), false},
+};
+
+struct OutputCase {
+    const char* name;
+    const char* file;
+    std::vector<const char*> options;
+    int width;
+    int height;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+
+const OutputCase kOutputs[] = {
+    {"Gif", "anim.gif", {"-FR", "12"}, 64, 48},
+    {"Mp4OddSize", "anim.mp4", {"-IMG_DIM", "65", "49"}, 66, 50},
+    {"Avi", "anim.avi", {"-FR", "10"}, 64, 48},
+    {"Wmv", "anim.wmv", {}, 64, 48},
+    {"MkvFallback", "anim.mkv", {"-SF", "2"}, 64, 48},
+};
+
+class SeriesTest : public ::testing::TestWithParam<std::tuple<SeriesCase, OutputCase>> {
+};
+
+TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
+{
+    const auto& [series, output] = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(MakeFrames(ws.in(), series.frames, &errors)) << errors.toStdString();
+    if (series.logo) {
+        ASSERT_TRUE(MakeImage(ws.in() + "/logo.png", "white", "32x32", &errors)) << errors.toStdString();
+    }
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    ASSERT_EQ(sources.size(), series.frames.size() + (series.logo ? 1 : 0));
+
+    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + output.file};
+    for (const char* option : output.options)
+        args.append(option);
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    const ToolRun run = RunProgram(BuiltTool(), args, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogMessages(ws.work() + "/" + kLogName).join('\n').toStdString()
+        << "\nencoder:\n" << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
+
+    ExpectAnimation(ws.out() + "/" + output.file, kFrameCount, output.width, output.height);
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterRun));
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({output.file}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::testing::ValuesIn(kSeries), ::testing::ValuesIn(kOutputs)),
+                         [](const ::testing::TestParamInfo<std::tuple<SeriesCase, OutputCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------
+// Paths the encoder would misread
+
+struct PathCase {
+    const char* name;
+    const char* workDir; // relative to the scratch root
+    const char* inDir;
+    QStringList frames;
+    QStringList args; // "@R@": the scratch root; the tool runs in the scratch root
+    const char* output; // relative to the scratch root
+    int width;
+    int height;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+const PathCase kPathCases[] = {
+    {"PercentInWorkingFolderGif", "wo%rk", "in", Names("frame_%1.png", kFrameCount),
+     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"}, "out/anim.gif", 64, 48},
+    // A number field in the folder name is harmless where only the input pattern names it.
+    {"PercentFieldInWorkingFolderAvi", "50%done", "in", Names("frame_%1.png", kFrameCount),
+     {"@R@/50%done", "@R@/in", "@R@/out/anim.avi"}, "out/anim.avi", 64, 48},
+    {"PercentInWorkingFolderAvi", "wo%rk", "in", Names("frame_%1.png", kFrameCount),
+     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.avi"}, "out/anim.avi", 64, 48},
+    {"PercentInWorkingFolderProductFramesAvi", "wo%rk", "wo%rk", Names("_pltImgTemp_%1.png", 9),
+     {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"}, "out/anim.avi", 64, 48},
+    {"WorkingFolderStartingWithDashMp4", "-work", "in", Names("frame_%1.png", kFrameCount),
+     {"-work", "in", "out/anim.mp4", "-IMG_DIM", "64", "48"}, "out/anim.mp4", 64, 48},
+    {"WorkingFolderWithColonGif", "w:k", "in", Names("frame_%1.png", kFrameCount), {"w:k", "in", "out/anim.gif"},
+     "out/anim.gif", 64, 48},
+    {"OutputStartingWithDashAvi", "work", "in", Names("frame_%1.png", kFrameCount), {"work", "in", "-anim.avi"},
+     "-anim.avi", 64, 48},
+    {"OutputWithColonGif", "work", "in", Names("frame_%1.png", kFrameCount), {"work", "in", "a:b.gif"}, "a:b.gif",
+     64, 48},
+    {"ProductFramesGif", "work", "work", Names("_pltImgTemp_%1.png", 9),
+     {"@R@/work", "@R@/work", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"}, "out/anim.gif", 64, 48},
+};
+
+class PathTest : public ::testing::TestWithParam<PathCase> {
+};
+
+TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
+{
+    const PathCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    const QString workDir = ws.makeDir(c.workDir);
+    QString errors;
+    ASSERT_TRUE(MakeFrames(ws.makeDir(c.inDir), c.frames, &errors)) << errors.toStdString();
+    const QMap<QString, QByteArray> sources = SnapshotOf(ws.path(c.inDir), c.frames);
+    ASSERT_EQ(sources.size(), c.frames.size());
+
+    QStringList args;
+    for (const QString& arg : c.args)
+        args.append(QString(arg).replace("@R@", ws.root()));
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    const ToolRun run = RunProgram(BuiltTool(), args, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogMessages(workDir + "/" + kLogName).join('\n').toStdString()
+        << "\nencoder:\n" << ReadFile(workDir + "/" + kStdErrName).toStdString();
+
+    ExpectAnimation(ws.path(c.output), c.frames.size(), c.width, c.height);
+    EXPECT_TRUE(SameFiles(sources, SnapshotOf(ws.path(c.inDir), c.frames)));
+    QStringList left = kWorkAfterRun;
+    if (QString(c.workDir) == c.inDir)
+        left += c.frames;
+    left.sort();
+    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(left));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderPaths, PathTest, ::testing::ValuesIn(kPathCases),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// ffmpeg takes a palette path holding a number field ("50%done") for a frame
+// sequence whichever way it is written: such a GIF job cannot succeed, and it
+// must fail plainly, with nothing lost and nothing left behind.
+TEST(RealEncoderPaths, GifInFolderNamedLikeANumberFieldFailsCleanly)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    const QString workDir = ws.makeDir("50%done");
+    const QStringList frames = Names("frame_%1.png", kFrameCount);
+    QString errors;
+    ASSERT_TRUE(MakeFrames(ws.in(), frames, &errors)) << errors.toStdString();
+    const QMap<QString, QByteArray> sources = SnapshotOf(ws.in(), frames);
+
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    const ToolRun run = RunProgram(BuiltTool(), {workDir, ws.in(), ws.out() + "/anim.gif"}, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+    EXPECT_TRUE(LogMessages(workDir + "/" + kLogName)
+                    .contains("PellixAnimationConsole::p3dAviCreator::CreateAVI():encoder failed, no animation was made"));
+    EXPECT_TRUE(SameFiles(sources, SnapshotOf(ws.in(), frames)));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(kWorkAfterRun));
+}
+
+// ---------------------------------------------------------------------------
+// An output file that is already there
+
+struct ExistingOutputCase {
+    const char* name;
+    const char* file;
+    bool replaced; // the GIF runs overwrite; the others leave ffmpeg to ask, and it refuses at end-of-input
+};
+
+void PrintTo(const ExistingOutputCase& c, std::ostream* out) { *out << c.name; }
+
+const ExistingOutputCase kExistingOutputCases[] = {
+    {"GifIsReplaced", "anim.gif", true},
+    {"AviIsKeptAndTheJobFails", "anim.avi", false},
+    {"Mp4IsKeptAndTheJobFails", "anim.mp4", false},
+};
+
+class ExistingOutputTest : public ::testing::TestWithParam<ExistingOutputCase> {
+};
+
+TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
+{
+    const ExistingOutputCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(MakeFrames(ws.in(), Names("frame_%1.png", kFrameCount), &errors)) << errors.toStdString();
+    const QString output = ws.writeFile(QString("out/") + c.file, "an earlier animation");
+
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    // Well below the test's own bound: an encoder waiting for an answer would be stopped here.
+    options.environment.insert("PELLIX_ENCODER_TIMEOUT", "60");
+    const ToolRun run = RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-IMG_DIM", "64", "48"}, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+
+    const QStringList messages = LogMessages(ws.work() + "/" + kLogName);
+    if (c.replaced) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+        ExpectAnimation(output, kFrameCount, 64, 48);
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        EXPECT_EQ(ReadFile(output).toStdString(), "an earlier animation");
+        bool exitCodeReason = false;
+        for (const QString& message : messages) {
+            if (message.startsWith("PellixAnimationConsole::p3dAviCreator::RunExternalApp():failed: "))
+                exitCodeReason = message.contains("exit code");
+        }
+        EXPECT_TRUE(exitCodeReason) << messages.join('\n').toStdString();
+    }
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterRun));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testing::ValuesIn(kExistingOutputCases),
+                         [](const ::testing::TestParamInfo<ExistingOutputCase>& info) { return info.param.name; });
+
+} // namespace

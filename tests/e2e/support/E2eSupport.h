@@ -1,0 +1,116 @@
+#pragma once
+
+// Shared fixtures of the end-to-end tests: a scratch workspace, running the
+// tool as a separate process in a controlled environment, reading its run log
+// and taking stock of folders.
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable QStrings in assertion messages.
+void PrintTo(const QString& text, std::ostream* out);
+
+namespace e2e {
+
+// Bytes as a C-style escaped string literal, for assertion messages.
+std::string Quote(const QByteArray& bytes);
+
+// The tool under test, and the project's source folder.
+QString BuiltTool();
+QString SourceDir();
+
+// A scratch folder holding work/, in/ and out/; removed with the object.
+// root() is the canonical path, so paths the tool derives from its own
+// location compare equal to paths made from it.
+class Workspace {
+public:
+    Workspace();
+    bool isValid() const { return !m_root.isEmpty(); }
+    const QString& root() const { return m_root; }
+    QString path(const QString& relative) const { return m_root + "/" + relative; }
+    QString work() const { return path("work"); }
+    QString in() const { return path("in"); }
+    QString out() const { return path("out"); }
+
+    // Creates the folder (and its parents) under the root.
+    QString makeDir(const QString& relative) const;
+    // Writes the file (its folder must exist) and returns its full path.
+    QString writeFile(const QString& relative, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+};
+
+// The environment every run starts from: the test's own, without any display
+// (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM), without the tool's variables
+// (PELLIX_DIR, PELLIX_ENCODER_TIMEOUT, PELLIX_TEMP_PATH), in the C.UTF-8 locale.
+QProcessEnvironment ControlledEnvironment();
+
+struct ToolRun {
+    bool finished = false; // false: the run outlived its bound and was killed
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    bool normalExit() const { return finished && exitStatus == QProcess::NormalExit; }
+    // Everything about the run, for assertion messages.
+    std::string describe() const;
+};
+
+struct RunOptions {
+    QString workingDirectory;             // the child's current folder; empty: the test's
+    QMap<QString, QString> environment;   // set on top of ControlledEnvironment()
+    int timeoutMs = 120000;               // bounds a hang only
+};
+
+// Runs `program` with `arguments`, standard input closed, and waits for it.
+ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+
+// The messages of a run log without their time stamps, in order. A line that
+// does not carry a well-formed "[h:m:s, d-m-yyyy] " stamp comes back as
+// "MALFORMED: " + the line, so that comparisons fail on it.
+QStringList LogMessages(const QString& logFile);
+inline const char* kLogName = "PellixMovieConsole_Log.txt";
+inline const char* kStdErrName = "StdErrorFile_Movie.txt";
+inline const char* kStdOutName = "StdOutputFile_Movie.txt";
+
+// Names of every entry of the folder (hidden ones and folders included), sorted.
+QStringList FolderEntries(const QString& folder);
+// What a run left in its working folder: FolderEntries() less the tool's
+// lock file, as long as that is the empty regular file it is meant to be.
+inline const char* kLockName = ".PellixAnimationConsole.lock";
+QStringList LeftInWorkFolder(const QString& folder);
+// Name and bytes of every regular file of the folder.
+QMap<QString, QByteArray> Snapshot(const QString& folder);
+// Success when both snapshots hold the same names with the same bytes;
+// otherwise names what was removed, added or changed.
+::testing::AssertionResult SameFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
+
+QByteArray ReadFile(const QString& path);
+// Inode number of the file, or 0 when it cannot be read.
+quint64 InodeOf(const QString& path);
+// Device number of the folder's file system, or 0 when it cannot be read.
+quint64 DeviceOf(const QString& path);
+// True while the process exists and is not a zombie.
+bool ProcessAlive(qint64 pid);
+
+std::vector<std::string> ToStd(const QStringList& list);
+
+// The success and failure texts exactly as the console shows them.
+inline const char* kSuccessText = "\n\nAnimation created successfully!!!\n\n";
+inline const char* kFailureText = "\n\nFailed to create AVI\n\n";
+
+} // namespace e2e

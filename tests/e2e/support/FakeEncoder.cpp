@@ -1,0 +1,92 @@
+#include "support/FakeEncoder.h"
+
+#include "support/E2eSupport.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace e2e {
+
+QString InstallToolCopy(const QString& folder)
+{
+    const QString copy = folder + "/PellixAnimationConsole";
+    QFile::remove(copy);
+    if (!QFile::copy(BuiltTool(), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return copy;
+}
+
+bool InstallFakeEncoder(const QString& path, bool executable)
+{
+    QFile::remove(path);
+    if (!QFile::copy(SourceDir() + "/tests/e2e/support/fake_ffmpeg.sh", path))
+        return false;
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (executable)
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return QFile::setPermissions(path, permissions);
+}
+
+const FolderEntry* EncoderCall::entry(const QString& name) const
+{
+    for (const FolderEntry& candidate : folder) {
+        if (candidate.name == name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QStringList EncoderCall::names() const
+{
+    QStringList listed;
+    for (const FolderEntry& candidate : folder)
+        listed.append(candidate.name);
+    return listed;
+}
+
+QList<EncoderCall> RecordedCalls(const QString& recordFolder)
+{
+    QList<EncoderCall> calls;
+    const int count = ReadFile(recordFolder + "/count").trimmed().toInt();
+    for (int n = 1; n <= count; ++n) {
+        const QString stem = recordFolder + "/" + QString::number(n);
+        EncoderCall call;
+        // Every argument ends in a NUL byte; no byte at all means no argument.
+        QByteArray args = ReadFile(stem + ".args");
+        if (!args.isEmpty()) {
+            args.chop(1);
+            for (const QByteArray& arg : args.split('\0'))
+                call.args.append(QString::fromUtf8(arg));
+        }
+        call.pid = ReadFile(stem + ".pid").trimmed().toLongLong();
+        call.startedAs = QString::fromUtf8(ReadFile(stem + ".self")).chopped(1);
+        call.stdinState = QString::fromUtf8(ReadFile(stem + ".stdin")).trimmed();
+        for (const QByteArray& line : ReadFile(stem + ".folder").split('\n')) {
+            const int first = line.indexOf(' ');
+            const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+            if (second < 0)
+                continue;
+            FolderEntry entry;
+            entry.inode = line.left(first).toULongLong();
+            entry.cksum = QString::fromUtf8(line.mid(first + 1, second - first - 1));
+            entry.name = QString::fromUtf8(line.mid(second + 1));
+            call.folder.append(entry);
+        }
+        calls.append(call);
+    }
+    return calls;
+}
+
+QString Cksum(const QString& path)
+{
+    QProcess cksum;
+    cksum.setStandardInputFile(path);
+    cksum.start("cksum", QStringList());
+    if (!cksum.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(cksum.readAllStandardOutput()).section(' ', 0, 0);
+}
+
+} // namespace e2e

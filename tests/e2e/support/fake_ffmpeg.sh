@@ -1,0 +1,94 @@
+#!/bin/sh
+# Stand-in for ffmpeg in the end-to-end tests. Installed as "ffmpeg" beside a
+# copy of the tool, it records every call in the folder $FAKE_FFMPEG_RECORD:
+#   count       the number of calls so far
+#   N.args      the arguments of call N, each followed by a NUL byte
+#   N.pid       its process id
+#   N.self      the path it was started by
+#   N.folder    one line "inode cksum name" per entry of $FAKE_FFMPEG_WATCH
+#               during the call (cksum "-" for anything but a regular file)
+#   N.stdin     what it read from standard input ("eof" or "answer ...")
+# and then behaves as $FAKE_FFMPEG_MODE says: a comma-separated list of modes,
+# one per call, the last one holding for every later call.
+#   ok        write the output file (the last argument), exit 0
+#   exit1     write nothing, exit 1
+#   signal    write the output file, then kill itself with SIGKILL
+#   hang      sleep until stopped
+#   stubborn  ignore SIGTERM, sleep until killed
+#   prompt    ask on standard error whether to overwrite and read the answer
+#             from standard input, as ffmpeg does for an existing output; at
+#             end-of-file refuse and exit 1, as ffmpeg does
+#   slow      sleep 1 s, then as ok
+#   nooutput  write nothing, exit 0
+#   empty     leave an empty output file, exit 0
+set -u
+
+record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
+call=$(( $(cat "$record/count" 2>/dev/null || echo 0) + 1 ))
+echo "$call" > "$record/count"
+echo $$ > "$record/$call.pid"
+printf '%s\n' "$0" > "$record/$call.self"
+for arg in "$@"; do printf '%s\0' "$arg"; done > "$record/$call.args"
+
+watch=${FAKE_FFMPEG_WATCH:-}
+if [ -n "$watch" ]; then
+    for entry in "$watch"/* "$watch"/.[!.]* "$watch"/..?*; do
+        [ -e "$entry" ] || [ -L "$entry" ] || continue
+        sum=-
+        if [ -f "$entry" ]; then
+            sum=$(cksum < "$entry")
+            sum=${sum%% *}
+        fi
+        printf '%s %s %s\n' "$(stat -c %i "$entry")" "$sum" "${entry##*/}"
+    done > "$record/$call.folder"
+fi
+
+output=
+for arg in "$@"; do output=$arg; done
+
+modes=${FAKE_FFMPEG_MODE:-ok}
+mode=$(printf '%s\n' "$modes" | cut -d, -f"$call")
+[ -n "$mode" ] || mode=${modes##*,}
+
+write_output() {
+    printf 'fake encoder output of call %s\n' "$call" > "$output"
+}
+
+case $mode in
+ok)
+    write_output
+    exit 0 ;;
+exit1)
+    echo "fake encoder: failing on purpose" >&2
+    exit 1 ;;
+signal)
+    write_output
+    kill -KILL $$ ;;
+hang)
+    exec sleep 600 ;;
+stubborn)
+    trap '' TERM
+    exec sleep 600 ;;
+prompt)
+    printf "File '%s' already exists. Overwrite? [y/N] " "$output" >&2
+    if IFS= read -r answer; then
+        printf 'answer %s\n' "$answer" > "$record/$call.stdin"
+        write_output
+        exit 0
+    fi
+    echo eof > "$record/$call.stdin"
+    echo "Not overwriting - exiting" >&2
+    exit 1 ;;
+slow)
+    sleep 1
+    write_output
+    exit 0 ;;
+nooutput)
+    exit 0 ;;
+empty)
+    : > "$output"
+    exit 0 ;;
+*)
+    echo "fake encoder: unknown mode '$mode'" >&2
+    exit 2 ;;
+esac
