@@ -19,6 +19,8 @@
 #             from standard input, as ffmpeg does for an existing output; at
 #             end-of-file refuse and exit 1, as ffmpeg does
 #   slow      sleep 1 s, then as ok
+#   stats     print a statistics line "frame=    2 ..." as ffmpeg does, then as slow
+#   openframe keep the highest-numbered staged frame of $FAKE_FFMPEG_WATCH open, then as slow
 #   nooutput  write nothing, exit 0
 #   empty     leave an empty output file, exit 0
 set -u
@@ -80,6 +82,17 @@ prompt)
     echo "Not overwriting - exiting" >&2
     exit 1 ;;
 slow)
+    sleep 1
+    write_output
+    exit 0 ;;
+stats)
+    printf 'frame=    2 fps=0.0 q=-0.0 size=       0kB time=00:00:00.12 bitrate=N/A speed=   0x    \r' >&2
+    sleep 1
+    write_output
+    exit 0 ;;
+openframe)
+    for frame in "$watch"/_console_pltImgTemp_*; do :; done
+    exec 3< "$frame"
     sleep 1
     write_output
     exit 0 ;;
