@@ -61,9 +61,15 @@ int main(int argc, char** argv)
     const std::string extension = argv[6];
     const long bytes = argc == 8 ? ParseNumber(argv[7], "size") : 0;
 
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "bench_mkfiles: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
+    // Create the folder and its missing parents.
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "bench_mkfiles: cannot create %s: %s\n", part.c_str(), std::strerror(errno));
+            return 1;
+        }
+        if (slash == std::string::npos)
+            break;
     }
 
     std::vector<char> block;

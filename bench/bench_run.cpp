@@ -11,14 +11,16 @@
 // /dev/null and its output sent to /dev/null, or both output streams to FILE
 // with --stdout. The wall time covers fork to reaped exit. The peak resident
 // memory is ru_maxrss of wait4, which covers the command and every descendant
-// it waited for. --before and --after are shell commands run around each run
+// it waited for; the CPU time (user + system) covers the same processes.
+// --before and --after are shell commands run around each run
 // (untimed); a failing --after, a command that could not be started, a
 // command killed by a signal, or an exit status other than the one given with
 // --status (any, when not given) counts the run as failed.
 //
 // One line per group is printed:
-//   name=NAME runs=R failed=F median_s=... min_s=... max_s=... rss_kb=... rss_max_kb=... times=t1,t2,...
-// where rss_kb is the median of the runs' peak resident memory.
+//   name=NAME runs=R failed=F median_s=... min_s=... max_s=... cpu_s=... rss_kb=... rss_max_kb=... times=t1,t2,...
+// where cpu_s is the median CPU time and rss_kb the median of the runs' peak
+// resident memory.
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +48,7 @@ struct Group {
     std::vector<std::string> argv;
     std::vector<double> seconds;
     std::vector<long> peakKb;
+    std::vector<double> cpuSeconds;
     int failed = 0;
 };
 
@@ -147,6 +150,8 @@ bool RunOnce(Group& group, bool record)
     if (record) {
         group.seconds.push_back(elapsed);
         group.peakKb.push_back(usage.ru_maxrss);
+        group.cpuSeconds.push_back(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                                   + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
     }
     return ok;
 }
@@ -225,9 +230,11 @@ int main(int argc, char** argv)
     int anyFailed = 0;
     for (const Group& group : groups) {
         const auto [lo, hi] = std::minmax_element(group.seconds.begin(), group.seconds.end());
-        std::printf("name=%s runs=%zu failed=%d median_s=%.6f min_s=%.6f max_s=%.6f rss_kb=%ld rss_max_kb=%ld times=",
+        std::printf("name=%s runs=%zu failed=%d median_s=%.6f min_s=%.6f max_s=%.6f cpu_s=%.6f rss_kb=%ld "
+                    "rss_max_kb=%ld times=",
                     group.name.c_str(), group.seconds.size(), group.failed, Median(group.seconds), *lo, *hi,
-                    Median(group.peakKb), *std::max_element(group.peakKb.begin(), group.peakKb.end()));
+                    Median(group.cpuSeconds), Median(group.peakKb),
+                    *std::max_element(group.peakKb.begin(), group.peakKb.end()));
         for (size_t k = 0; k < group.seconds.size(); ++k)
             std::printf("%s%.4f", k ? "," : "", group.seconds[k]);
         std::printf("\n");
