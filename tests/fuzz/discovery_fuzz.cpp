@@ -1,0 +1,429 @@
+// Sequence discovery under arbitrary folder listings.
+//
+// The input is a folder listing: file names separated by '\n' or NUL, each
+// one a name as the file system holds it (bytes, decoded leniently as UTF-8
+// the way Qt decodes file names). The target keeps what the scanner's listing
+// would keep, puts it in the listing's order, and runs the same two stages as
+// the scanner: the shared leading part, then the frame selection. The result
+// is checked against rules derived here from the returned shared part alone;
+// any violation aborts, and so does any fault the sanitizers see.
+
+#include "scan/FrameSequence.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Longest file name a Linux file system stores, in bytes.
+constexpr int kNameMax = 255;
+
+// The literal (quadratic) reference checks run only while they stay cheap.
+constexpr long long kReferenceBudget = 2'000'000;
+constexpr int kExchangeSortLimit = 1000;
+
+QString Folder() { return QStringLiteral("/data/in"); }
+
+void PrintListing(const QStringList& names)
+{
+    std::fprintf(stderr, "listing (%d names):\n", int(names.size()));
+    for (const QString& name : names)
+        std::fprintf(stderr, "  [%s]\n", name.toUtf8().constData());
+}
+
+[[noreturn]] void Violation(const char* rule, const QStringList& names, const QString& detail = QString())
+{
+    std::fprintf(stderr, "\n*** discovery invariant violated: %s\n", rule);
+    if (!detail.isEmpty())
+        std::fprintf(stderr, "%s\n", detail.toUtf8().constData());
+    PrintListing(names);
+    std::abort();
+}
+
+#define EXPECT_RULE(cond, rule, names, detail)        \
+    do {                                              \
+        if (!(cond))                                  \
+            Violation(rule, names, detail);           \
+    } while (0)
+
+QString Quote(const QString& text) { return QLatin1Char('[') + text + QLatin1Char(']'); }
+
+QString Join(const QStringList& items) { return items.join(QStringLiteral("\n  ")); }
+
+// ---------------------------------------------------------------------------
+// The listing, as the scanner's directory listing produces it.
+
+// Raw names of the input: split on '\n' and NUL; a file system holds each
+// byte string once, never empty, never longer than kNameMax, never with '/'.
+std::vector<QByteArray> RawNames(const uint8_t* data, size_t size)
+{
+    std::vector<QByteArray> raw;
+    QSet<QByteArray> seen;
+    size_t start = 0;
+    for (size_t i = 0; i <= size; ++i) {
+        if (i < size && data[i] != '\n' && data[i] != '\0')
+            continue;
+        QByteArray name(reinterpret_cast<const char*>(data + start), int(i - start));
+        start = i + 1;
+        if (name.isEmpty() || name.size() > kNameMax || name.contains('/') || seen.contains(name))
+            continue;
+        seen.insert(name);
+        raw.push_back(name);
+    }
+    return raw;
+}
+
+// Text after the last dot; null when there is no dot.
+QString ExtensionOf(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// Extensions compare like single-byte tolower does: only A-Z fold.
+bool IsAcceptedExtension(const QString& ext)
+{
+    QString folded = ext;
+    for (QChar& c : folded) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() - 'A' + 'a');
+    }
+    for (const char* accepted : {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif"}) {
+        if (folded == QLatin1String(accepted))
+            return true;
+    }
+    return false;
+}
+
+// Stem length by its definition: the name's length less the extension's
+// length in UTF-8 bytes, less one for the dot (never below 0).
+int ExpectedStemLength(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const int extBytes = int(name.mid(dot + 1).toUtf8().size());
+    return std::max(0, int(name.size()) - extBytes - 1);
+}
+
+// The listing: visible names holding a dot and an accepted extension, by
+// name ignoring case. QDir lowers both names and compares them code unit by
+// code unit; names that compare equal keep the order they came in.
+QStringList Listing(const std::vector<QByteArray>& raw, QStringList& seenNames)
+{
+    QStringList names;
+    for (const QByteArray& bytes : raw) {
+        const QString name = QString::fromUtf8(bytes);
+        seenNames.append(name);
+        const bool dotted = name.contains(QLatin1Char('.'));
+        const bool accepted = dotted && IsAcceptedExtension(ExtensionOf(name));
+        EXPECT_RULE(frameseq::IsAcceptedImageName(name) == accepted,
+                    "IsAcceptedImageName disagrees with the extension rule", seenNames, Quote(name));
+        if (dotted) {
+            EXPECT_RULE(frameseq::StemLength(name) == ExpectedStemLength(name),
+                        "StemLength disagrees with its definition", seenNames,
+                        Quote(name) + QStringLiteral(" gives ") + QString::number(frameseq::StemLength(name))
+                            + QStringLiteral(", expected ") + QString::number(ExpectedStemLength(name)));
+        }
+        if (accepted && !name.startsWith(QLatin1Char('.')))
+            names.append(name);
+    }
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        keyed.emplace_back(name.toLower(), name);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList ordered;
+    for (const auto& entry : keyed)
+        ordered.append(entry.second);
+    return ordered;
+}
+
+// Every listed name has an ASCII extension, so its stem ends at the last dot.
+QString StemOf(const QString& name) { return name.left(name.lastIndexOf(QLatin1Char('.'))); }
+
+// ---------------------------------------------------------------------------
+// Literal references for the shared parts: the nested loops, step by step.
+
+long long ReferenceCost(const QStringList& names)
+{
+    long long total = 0;
+    int longest = 0;
+    for (const QString& name : names) {
+        total += name.size();
+        longest = std::max(longest, int(name.size()));
+    }
+    return total * names.size() * std::max(1, longest);
+}
+
+std::optional<QString> LiteralLeadingPart(const QStringList& names)
+{
+    QStringView best;
+    int bestCount = 0;
+    for (const QString& name : names) {
+        const int stemLength = StemOf(name).size();
+        for (int n = 1; n < stemLength; ++n) {
+            const QStringView candidate = QStringView(name).left(n);
+            int count = 0;
+            for (const QString& other : names)
+                count += other.startsWith(candidate) ? 1 : 0;
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    if (bestCount > 1)
+        return best.toString();
+    return std::nullopt;
+}
+
+QString LiteralTrailingPart(const QStringList& names)
+{
+    QStringList stems;
+    for (const QString& name : names)
+        stems.append(StemOf(name));
+    QStringView best;
+    int bestCount = 0;
+    for (const QString& stem : stems) {
+        for (int n = 1; n < stem.size(); ++n) {
+            const QStringView candidate = QStringView(stem).right(n);
+            int count = 0;
+            for (const QString& other : stems)
+                count += other.endsWith(candidate) ? 1 : 0;
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    return best.toString();
+}
+
+// ---------------------------------------------------------------------------
+// Frame numbers and the orderings.
+
+struct Entry {
+    int first = 0;
+    int second = 0;
+    QString staged;
+};
+
+// A variable part's numbers: "A_B" reads A, then B with every further '_'
+// left out; a part without '_' reads as its first number, second number 0.
+Entry NumbersOf(const QString& variable)
+{
+    Entry e;
+    e.staged = variable;
+    const int underscore = variable.indexOf(QLatin1Char('_'));
+    if (underscore < 0) {
+        e.first = variable.toInt();
+    } else {
+        e.first = variable.left(underscore).toInt();
+        QString rest = variable.mid(underscore + 1);
+        rest.remove(QLatin1Char('_'));
+        e.second = rest.toInt();
+    }
+    return e;
+}
+
+// The exchange sort as written: for each i, each j after it, swap when the
+// key at j is smaller. Sorts positions [begin, end) of `entries`.
+template <typename Key>
+void ExchangeSort(std::vector<Entry>& entries, size_t begin, size_t end, Key key)
+{
+    for (size_t i = begin; i + 1 < end; ++i) {
+        for (size_t j = i + 1; j < end; ++j) {
+            if (key(entries[j]) < key(entries[i]))
+                std::swap(entries[i], entries[j]);
+        }
+    }
+}
+
+void CheckSingleLevel(const QStringList& names, const QStringList& selected, const std::vector<Entry>& entries,
+                      const QStringList& paths)
+{
+    const QString base = Folder() + QLatin1Char('/');
+    QSet<QString> listedPaths;
+    for (const QString& name : names)
+        listedPaths.insert(base + name);
+
+    for (int k = 0; k < paths.size(); ++k) {
+        EXPECT_RULE(listedPaths.contains(paths[k]), "single-level path names no listed file", names,
+                    Quote(paths[k]));
+    }
+
+    // The numbers in ascending order; each looked up as the first selected
+    // name that reads as it.
+    std::vector<int> numbers;
+    for (const Entry& e : entries)
+        numbers.push_back(e.first);
+    std::sort(numbers.begin(), numbers.end());
+    QStringList expected;
+    for (int number : numbers) {
+        int first = 0;
+        while (entries[size_t(first)].first != number)
+            ++first;
+        expected.append(base + selected[first]);
+    }
+
+    int previous = 0;
+    for (int k = 0; k < paths.size(); ++k) {
+        const int at = selected.indexOf(paths[k].mid(base.size()));
+        EXPECT_RULE(at >= 0, "single-level path names no selected file", names, Quote(paths[k]));
+        const int number = entries[size_t(at)].first;
+        EXPECT_RULE(k == 0 || previous <= number, "single-level paths out of frame-number order", names,
+                    QStringLiteral("at position ") + QString::number(k) + QStringLiteral(":\n  ") + Join(paths));
+        previous = number;
+    }
+    EXPECT_RULE(paths == expected, "single-level paths differ from the first-name look-up", names,
+                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected:\n  ") + Join(expected));
+}
+
+void CheckTwoLevel(const QStringList& names, bool leading, const QString& common, std::vector<Entry> entries,
+                   const QStringList& paths)
+{
+    const QString base = Folder() + QLatin1Char('/');
+    const QString dotExt = QLatin1Char('.') + ExtensionOf(names.first());
+    const auto pathOf = [&](const QString& v) { return leading ? base + common + v + dotExt : base + v + common + dotExt; };
+    const int head = leading ? base.size() + common.size() : base.size();
+    const int tail = leading ? dotExt.size() : common.size() + dotExt.size();
+
+    // Every selected frame exactly once, each path built from its variable part.
+    QStringList expectedSet;
+    for (const Entry& e : entries)
+        expectedSet.append(pathOf(e.staged));
+    QStringList gotSet = paths;
+    expectedSet.sort();
+    gotSet.sort();
+    EXPECT_RULE(gotSet == expectedSet, "two-level paths are not one per selected frame", names,
+                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
+                    + Join(expectedSet));
+
+    // Ascending by first number, then by second number.
+    for (int k = 1; k < paths.size(); ++k) {
+        const Entry a = NumbersOf(paths[k - 1].mid(head, paths[k - 1].size() - head - tail));
+        const Entry b = NumbersOf(paths[k].mid(head, paths[k].size() - head - tail));
+        const bool ordered = a.first < b.first || (a.first == b.first && a.second <= b.second);
+        EXPECT_RULE(ordered, "two-level paths out of frame-number order", names,
+                    QStringLiteral("at position ") + QString::number(k) + QStringLiteral(":\n  ") + Join(paths));
+    }
+
+    // The exact order the exchange sorts leave, equal numbers included.
+    if (entries.size() > size_t(kExchangeSortLimit))
+        return;
+    ExchangeSort(entries, 0, entries.size(), [](const Entry& e) { return e.first; });
+    for (size_t start = 0; start < entries.size();) {
+        size_t end = start + 1;
+        while (end < entries.size() && entries[end].first == entries[start].first)
+            ++end;
+        ExchangeSort(entries, start, end, [](const Entry& e) { return e.second; });
+        start = end;
+    }
+    QStringList expected;
+    for (const Entry& e : entries)
+        expected.append(pathOf(e.staged));
+    EXPECT_RULE(paths == expected, "two-level paths differ from the exchange-sort order", names,
+                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected:\n  ") + Join(expected));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QStringList seenNames;
+    const QStringList names = Listing(RawNames(data, size), seenNames);
+    const bool literal = ReferenceCost(names) <= kReferenceBudget;
+
+    // First stage, as the scanner runs it on a fresh scanner.
+    const std::optional<QString> leadingPart = frameseq::CommonLeadingPart(names);
+    if (leadingPart) {
+        int sharing = 0;
+        bool properPart = false;
+        for (const QString& name : names) {
+            if (name.startsWith(*leadingPart)) {
+                ++sharing;
+                properPart = properPart || leadingPart->size() < StemOf(name).size();
+            }
+        }
+        EXPECT_RULE(!leadingPart->isEmpty() && sharing >= 2 && properPart,
+                    "leading part is not a proper leading part shared by two names", names, Quote(*leadingPart));
+    }
+    if (literal) {
+        const std::optional<QString> expected = LiteralLeadingPart(names);
+        EXPECT_RULE(leadingPart == expected, "leading part differs from the nested-loop search", names,
+                    QStringLiteral("got ") + (leadingPart ? Quote(*leadingPart) : QStringLiteral("none"))
+                        + QStringLiteral(", expected ") + (expected ? Quote(*expected) : QStringLiteral("none")));
+    }
+    const QString common = leadingPart.value_or(QString());
+
+    // Second stage.
+    const frameseq::Selection result = frameseq::SelectFrames(Folder(), names, common);
+    const QStringList& paths = result.framePaths;
+
+    // Every path lies in the folder.
+    const QString base = Folder() + QLatin1Char('/');
+    for (const QString& path : paths)
+        EXPECT_RULE(path.startsWith(base), "frame path outside the folder", names, Quote(path));
+
+    // Mode: leading when at least half the names (rounded down) start with
+    // the leading part; otherwise the returned part is a trailing one.
+    int startingWith = 0;
+    for (const QString& name : names)
+        startingWith += name.startsWith(common) ? 1 : 0;
+    const bool leading = startingWith >= names.size() / 2;
+    if (leading) {
+        EXPECT_RULE(result.commonName == common, "leading mode changed the shared part", names,
+                    Quote(common) + QStringLiteral(" became ") + Quote(result.commonName));
+    } else if (literal) {
+        const QString expected = LiteralTrailingPart(names);
+        EXPECT_RULE(result.commonName == expected, "trailing part differs from the nested-loop search", names,
+                    QStringLiteral("got ") + Quote(result.commonName) + QStringLiteral(", expected ")
+                        + Quote(expected));
+    }
+
+    // The selection and the variable parts, from the returned shared part.
+    const QString& part = result.commonName;
+    QStringList selected;
+    std::vector<Entry> entries;
+    bool twoLevel = false;
+    for (const QString& name : names) {
+        const QString stem = StemOf(name);
+        QString variable;
+        if (leading) {
+            if (!name.startsWith(part))
+                continue;
+            variable = stem.mid(part.size()); // empty when the part reaches past the stem
+        } else {
+            if (!stem.endsWith(part))
+                continue;
+            variable = stem.left(stem.size() - part.size());
+        }
+        selected.append(name);
+        entries.push_back(NumbersOf(variable));
+        twoLevel = twoLevel || variable.contains(QLatin1Char('_'));
+    }
+
+    EXPECT_RULE(paths.size() == selected.size(), "not one path per selected name", names,
+                QString::number(paths.size()) + QStringLiteral(" paths for ") + QString::number(selected.size())
+                    + QStringLiteral(" selected names (") + (leading ? QStringLiteral("leading") : QStringLiteral("trailing"))
+                    + QStringLiteral(", part ") + Quote(part) + QStringLiteral("):\n  ") + Join(paths));
+
+    if (twoLevel)
+        CheckTwoLevel(names, leading, part, std::move(entries), paths);
+    else
+        CheckSingleLevel(names, selected, entries, paths);
+    return 0;
+}
