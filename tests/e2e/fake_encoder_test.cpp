@@ -333,13 +333,11 @@ QStringList PatternAndEncoderLines(const QString& bin)
 
 const QStringList kSweep = {kJob + "CleanTrails:Start", kJob + "CleanTrails:End"};
 
-TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
+// The log of a three-frame GIF job from its first line to the job's own sweep,
+// both encoder runs ending with `exitCode` and the runner's line `runEnd`.
+QStringList GifJobLinesToSweep(const QString& tool, const QString& bin, const Workspace& ws, int exitCode,
+                               const QString& runEnd)
 {
-    addFrames(kThreeFrames);
-    const ToolRun run = runTool(basicArgs("anim.gif"));
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
-
     const QString work = ws.work();
     const QString pattern = work + "/_console_pltImgTemp_%1d.png";
     const QString palette = work + "/_tlp_palette_.png";
@@ -351,13 +349,24 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-v", "warning", "-i", pattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen",
                                  "-y", palette},
-                                0, "done");
+                                exitCode, runEnd);
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
                                  "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output},
-                                0, "done");
+                                exitCode, runEnd);
     expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
     expected += kSweep;
+    return expected;
+}
+
+TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
+{
+    addFrames(kThreeFrames);
+    const ToolRun run = runTool(basicArgs("anim.gif"));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done");
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
@@ -373,24 +382,7 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kFailureText) << run.describe();
 
-    const QString work = ws.work();
-    const QString pattern = work + "/_console_pltImgTemp_%1d.png";
-    const QString palette = work + "/_tlp_palette_.png";
-    const QString output = ws.out() + "/anim.gif";
-    QStringList expected =
-        JobOpening(tool + " " + work + " " + ws.in() + " " + output + " ", "Make Movie from External Images");
-    expected += StagingLines(work, 3);
-    expected += PatternAndEncoderLines(bin);
-    expected += EncoderRunLines(bin + "/ffmpeg",
-                                {"-v", "warning", "-i", pattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen",
-                                 "-y", palette},
-                                1, "failed: *");
-    expected += EncoderRunLines(bin + "/ffmpeg",
-                                {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
-                                 "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output},
-                                1, "failed: *");
-    expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
-    expected += kSweep;
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *");
     expected += kCreator + "CreateAVI():encoder failed, no animation was made";
     expected += kJob + "CreateMovie():AVI creation failed";
     expected += kSweep;
