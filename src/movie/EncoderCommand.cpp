@@ -125,6 +125,22 @@ QString RunFailureReason(const RunOutcome& outcome)
         return "the encoder ended with code 0 but wrote no output file " + outcome.expectedOutput;
     if (!outcome.expectedOutput.isEmpty() && outcome.outputSize == 0)
         return "the encoder ended with code 0 but left an empty output file " + outcome.expectedOutput;
+    if (!outcome.writeError.isEmpty())
+        return "the encoder ended with code 0 but could not finish its output: " + outcome.writeError;
+    return QString();
+}
+
+QString OutputWriteError(const QByteArray& encoderMessages)
+{
+    for (const char* marker : {"Error writing trailer", "Error closing file"}) {
+        const int at = encoderMessages.lastIndexOf(marker);
+        if (at < 0)
+            continue;
+        int end = at;
+        while (end < encoderMessages.size() && encoderMessages[end] != '\n' && encoderMessages[end] != '\r')
+            ++end;
+        return QString::fromUtf8(encoderMessages.mid(at, end - at)).trimmed();
+    }
     return QString();
 }
 

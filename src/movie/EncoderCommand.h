@@ -53,7 +53,13 @@ struct RunOutcome {
     QString expectedOutput; // empty: the run's output is not checked
     bool outputExists = true;
     qint64 outputSize = 1;
+    QString writeError; // what the encoder said when it could not finish its output
 };
+
+// ffmpeg ends with code 0 even when writing the end of its output fails (a
+// full disk, for one); its own error line for that, from the end of what it
+// printed, or empty.
+QString OutputWriteError(const QByteArray& encoderMessages);
 
 // Why the run failed, in one line; empty when it succeeded.
 QString RunFailureReason(const RunOutcome& outcome);

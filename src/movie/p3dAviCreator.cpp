@@ -91,12 +91,12 @@ void WaitForEncoder(QProcess& process, int limitMs, const std::function<void(qin
     }
 }
 
-QByteArray TailOf(const QString& path)
+QByteArray TailOf(const QString& path, qint64 bytes = 4096)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    file.seek(std::max<qint64>(0, file.size() - 4096));
+    file.seek(std::max<qint64>(0, file.size() - bytes));
     return file.readAll();
 }
 
@@ -147,8 +147,11 @@ bool p3dAviCreator::CreateAVI()
     const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
 
     const QString encoderPath = GetExternalAppPath("ffmpeg");
-    if (encoderPath.isEmpty())
+    if (encoderPath.isEmpty()) {
+        // Staged copies with ordinary image extensions would outlive the sweep.
+        RemoveStagedCopies();
         return false;
+    }
 
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
     const QString output = encoder::AsEncoderPath(m_sOutputFile);
@@ -342,6 +345,7 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             outcome.outputExists = written.exists();
             outcome.outputSize = written.exists() ? written.size() : 0;
         }
+        outcome.writeError = encoder::OutputWriteError(TailOf(errorFile, 65536));
         const QString failure = encoder::RunFailureReason(outcome);
         if (!failure.isEmpty()) {
             Log("RunExternalApp", "failed: " + failure);

@@ -246,6 +246,9 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
          "/data/out/anim.gif"},
         {"empty output file", [](auto& o) { o.expectedOutput = "/data/out/anim.mp4"; o.outputSize = 0; },
          "/data/out/anim.mp4"},
+        {"output not finished",
+         [](auto& o) { o.writeError = "Error writing trailer of out.avi: No space left on device"; },
+         "No space left on device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +270,7 @@ TEST(EncoderRunFailure, ReasonsAreDistinct)
         [](auto& o) { o.exitCode = 1; },
         [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputExists = false; },
         [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputSize = 0; },
+        [](auto& o) { o.writeError = "Error closing file a.gif: No space left on device"; },
     };
     QStringList reasons;
     for (const auto& set : kinds) {
@@ -279,3 +283,23 @@ TEST(EncoderRunFailure, ReasonsAreDistinct)
 }
 
 } // namespace
+
+TEST(EncoderRunFailure, OutputWriteErrorIsFoundInWhatTheEncoderPrinted)
+{
+    const struct {
+        const char* printed;
+        const char* error;
+    } cases[] = {
+        {"", ""},
+        {"frame=   12 fps=0.0 q=-0.0 Lsize=  52kB time=00:00:00.75\n", ""},
+        {"[avi @ 0x1] Too large number of skipped frames\n", ""},
+        {"frame=    3\rError writing trailer of /o/a.avi: No space left on device\nError closing file /o/a.avi: "
+         "No space left on device\n",
+         "Error writing trailer of /o/a.avi: No space left on device"},
+        {"Error closing file a.gif: Input/output error\r\n", "Error closing file a.gif: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(encoder::OutputWriteError(c.printed).toStdString(), c.error);
+    }
+}

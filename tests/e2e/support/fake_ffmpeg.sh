@@ -23,6 +23,11 @@
 #   openframe keep the highest-numbered staged frame of $FAKE_FFMPEG_WATCH open, then as slow
 #   nooutput  write nothing, exit 0
 #   empty     leave an empty output file, exit 0
+#   flood     write 50 MiB to standard error and 50 MiB to standard output,
+#             then as ok
+#   gate      create N.waiting in $FAKE_FFMPEG_RECORD, wait until the file
+#             "release" appears there (giving up after 100 s with exit 3),
+#             then as ok
 set -u
 
 record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
@@ -100,6 +105,24 @@ nooutput)
     exit 0 ;;
 empty)
     : > "$output"
+    exit 0 ;;
+flood)
+    yes 'fake encoder: standard error line' | head -c 52428800 >&2
+    yes 'fake encoder: standard output line' | head -c 52428800
+    write_output
+    exit 0 ;;
+gate)
+    : > "$record/$call.waiting"
+    waited=0
+    while [ ! -e "$record/release" ]; do
+        if [ "$waited" -ge 2000 ]; then
+            echo "fake encoder: never released" >&2
+            exit 3
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    write_output
     exit 0 ;;
 *)
     echo "fake encoder: unknown mode '$mode'" >&2

@@ -1,0 +1,720 @@
+// Bad input of every kind, end to end. Each row hands the tool a working
+// folder, an image folder, an output file or option values that it cannot
+// take, or that are awkward to take, and checks what the user gets: the
+// console text, the exit status, the log line that names the problem, the
+// animation (decoded again where the real ffmpeg made it), and that nothing
+// changed anywhere but the log, the encoder's capture files, the lock file
+// and the animation itself: the sources are byte-identical and no staged
+// copy or palette file is left.
+
+#include "support/E2eSupport.h"
+#include "support/FakeEncoder.h"
+#include "support/Hardening.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString kJob = "PellixAnimationConsole::";
+const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
+const QString kRunner = "PellixAnimationConsole::p3dAviCreator::RunExternalApp():";
+const QString kExitCodeFailure = kRunner + "failed: the encoder ended with exit code *";
+const QString kEncoderFailed = kCreator + "CreateAVI():encoder failed, no animation was made";
+const QString kJobFailed = kJob + "CreateMovie():AVI creation failed";
+const int kLongArgument = 100000;
+
+// What the log holds after the argument line when the image folder yields no frame.
+const QStringList kNoFrameJob = {kJob + "CreateMovie():Start",
+                                 kJob + "CreateMovie():Output is AVI ",
+                                 kJob + "ParseCommandLineForAVI:Start",
+                                 kJob + "ParseCommandLineForAVI:End",
+                                 kJob + "CreateMovie():Make Movie from External Images",
+                                 kCreator + "CreateAVI():Start",
+                                 kCreator + "GetTheImages():Start",
+                                 kCreator + "GetTheImages():End",
+                                 kJobFailed,
+                                 kJob + "CleanTrails:Start",
+                                 kJob + "CleanTrails:End",
+                                 kJob + "End"};
+
+enum class Encoder { Fake, Real };          // the fake beside a tool copy, or the built tool with ffmpeg
+enum class Runner { Caller, Unprivileged }; // Unprivileged: permissions must count (nobody when root)
+enum class Console { Success, Failure, Nothing };
+
+// What a row arranges before the run and expects of it. Paths are relative to
+// the scratch root unless they are arguments.
+struct Scene {
+    QString root;
+    Encoder encoder = Encoder::Fake;
+    QString setupError;
+
+    QStringList args;                 // the tool's arguments; the tool runs in the scratch root
+    QString work = "work";            // the working folder; empty: no log may appear anywhere
+    QString output = "out/anim.gif";  // the animation the run writes (or must not write)
+    bool outputReplaced = false;      // an earlier file under the output's name may be replaced
+    Console console = Console::Success;
+    // Messages the log holds in this order. "text*": a message starting with
+    // text; "~text": a message containing text.
+    QStringList log;
+    bool wholeJobLog = false;         // `log` is all the log holds after the argument line
+    QStringList frames;               // success: the sources the encoder gets, in frame order
+    QStringList fakeArgs;             // fake encoder: consecutive arguments of its first call
+    QMap<QString, QString> environment;
+    QList<QPair<QString, int>> modes; // permissions set last, as (path, mode)
+    QStringList runnerOwns;           // paths the unprivileged runner must be able to write to
+
+    QString at(const QString& relative) const { return root + "/" + relative; }
+    void dir(const QString& relative) const { QDir().mkpath(at(relative)); }
+    void file(const QString& relative, const QByteArray& bytes) const
+    {
+        QFile out(at(relative));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(bytes);
+    }
+    void link(const QString& relative, const QString& target) const { QFile::link(target, at(relative)); }
+
+    // Frames in `folder` under `names`, given in frame order: images the real
+    // ffmpeg reads, or distinct bytes for the fake.
+    void addFrames(const QString& folder, const QStringList& names)
+    {
+        dir(folder);
+        if (encoder == Encoder::Real) {
+            QString errors;
+            if (!GenerateFrames(at(folder), names, kBarSource, &errors))
+                setupError = errors;
+        } else {
+            for (const QString& name : names)
+                file(folder + "/" + name, "image bytes of " + name.toUtf8());
+        }
+        for (const QString& name : names)
+            frames.append(folder + "/" + name);
+    }
+    void threeFrames() { addFrames("in", {"frame_1.png", "frame_2.png", "frame_3.png"}); }
+    // The usual command line: working folder, in/ and the output, all absolute.
+    void basicArgs(const QStringList& options = {}) { args = QStringList{at(work), at("in"), at(output)} + options; }
+};
+
+using Arrange = void (*)(Scene&);
+
+struct BadInputCase {
+    const char* name;
+    Encoder encoder;
+    Runner runner;
+    Arrange arrange;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+QString Repeated(char c, int count) { return QString(count, QChar(c)); }
+
+bool MessageMatches(const QString& message, const QString& expected)
+{
+    if (expected.startsWith('~'))
+        return message.contains(expected.mid(1));
+    if (expected.endsWith('*'))
+        return message.startsWith(expected.chopped(1));
+    return message == expected;
+}
+
+// The expected messages appear in the log in this order (others may lie between).
+::testing::AssertionResult HoldsInOrder(const QStringList& messages, const QStringList& expected)
+{
+    int next = 0;
+    for (const QString& message : messages) {
+        if (next < expected.size() && MessageMatches(message, expected[next]))
+            ++next;
+    }
+    if (next == expected.size())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the log lacks, in order, the message\n  " << expected[next].toStdString()
+                                         << "\nlog:\n  " << messages.join("\n  ").toStdString();
+}
+
+QStringList LogFilesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
+// The file name the input pattern gives frame `number`: "%Nd" is the number
+// zero-padded to N digits, "%%" a literal "%".
+QString NameInPattern(const QString& pattern, int number)
+{
+    const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(pattern.section('/', -1));
+    if (!field.hasMatch())
+        return QString();
+    return QString(field.captured(1)).replace("%%", "%")
+        + QString("%1").arg(number, field.captured(2).toInt(), 10, QChar('0'))
+        + QString(field.captured(3)).replace("%%", "%");
+}
+
+bool IsGif(const QString& output) { return output.endsWith(".gif", Qt::CaseInsensitive); }
+
+// Whether user nobody's hard link to a file of root's is refused (fs.protected_hardlinks).
+bool HardLinksToOthersFilesRefused()
+{
+    return RunsAsNobody() && ReadFile("/proc/sys/fs/protected_hardlinks").trimmed() == "1";
+}
+
+class BadInputTest : public ::testing::TestWithParam<BadInputCase> {
+protected:
+    void TearDown() override
+    {
+        for (const EncoderCall& call : RecordedCalls(ws.path("record"))) {
+            if (ProcessAlive(call.pid))
+                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
+        }
+        // Folders closed by a row would keep the scratch folder from going away.
+        OpenToEveryone(ws.root());
+        for (const auto& [path, mode] : scene.modes)
+            ::chmod(QFile::encodeName(scene.at(path)).constData(), 0755);
+    }
+
+    Workspace ws;
+    Scene scene;
+};
+
+TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
+{
+    const BadInputCase& c = GetParam();
+    ASSERT_TRUE(ws.isValid());
+    if (c.runner == Runner::Unprivileged) {
+        const QString unavailable = UnprivilegedRunUnavailable(BuiltTool());
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
+    }
+
+    QString program = BuiltTool();
+    const QString record = ws.makeDir("record");
+    if (c.encoder == Encoder::Fake) {
+        const QString bin = ws.makeDir("bin");
+        program = InstallToolCopy(bin);
+        ASSERT_FALSE(program.isEmpty()) << "cannot copy " << BuiltTool().toStdString();
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+    }
+    scene.root = ws.root();
+    scene.encoder = c.encoder;
+    c.arrange(scene);
+    ASSERT_TRUE(scene.setupError.isEmpty()) << scene.setupError.toStdString();
+    if (c.runner == Runner::Unprivileged) {
+        OpenToEveryone(ws.root());
+        for (const QString& path : scene.runnerOwns + QStringList{"record"})
+            ASSERT_TRUE(GiveToRunner(scene.at(path))) << path.toStdString();
+    }
+    for (const auto& [path, mode] : scene.modes)
+        ASSERT_EQ(::chmod(QFile::encodeName(scene.at(path)).constData(), static_cast<mode_t>(mode)), 0)
+            << path.toStdString();
+
+    const Tree before = SnapshotTree(ws.root(), {"bin", "record"});
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    options.environment = scene.environment;
+    options.environment.insert("FAKE_FFMPEG_RECORD", record);
+    options.environment.insert("FAKE_FFMPEG_WATCH", scene.work.isEmpty() ? ws.root() : scene.at(scene.work));
+    const ToolRun run = c.runner == Runner::Unprivileged ? RunUnprivileged(program, scene.args, options)
+                                                         : RunProgram(program, scene.args, options);
+    const Tree after = SnapshotTree(ws.root(), {"bin", "record"});
+
+    // Console and exit status.
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1) << run.describe();
+    const char* console = scene.console == Console::Success ? kSuccessText
+        : scene.console == Console::Failure                 ? kFailureText
+                                                            : "";
+    EXPECT_EQ(run.out.toStdString(), console) << run.describe();
+
+    // The log, or no log anywhere when the working folder cannot hold one.
+    const QString logFile = scene.at(scene.work) + "/" + kLogName;
+    const QStringList messages = LogMessages(logFile);
+    if (scene.work.isEmpty()) {
+        EXPECT_TRUE(LogFilesUnder(ws.root()).isEmpty()) << LogFilesUnder(ws.root()).join(", ").toStdString();
+    } else if (scene.wholeJobLog) {
+        const QStringList opening = {"PellixAnimationConsole: Version: 3.0.224.208",
+                                     "PellixAnimationConsole: Linux64 Application",
+                                     kJob + "Args-> " + program + " " + scene.args.join(' ') + " "};
+        EXPECT_EQ(ToStd(messages), ToStd(opening + scene.log));
+    } else {
+        EXPECT_TRUE(HoldsInOrder(messages, scene.log));
+        for (const QString& message : messages)
+            EXPECT_FALSE(message.startsWith("MALFORMED")) << message.toStdString();
+    }
+
+    // Nothing changed but what the run may write: sources intact, nothing staged or left over.
+    QStringList mayAdd = {scene.output};
+    QStringList mayChange;
+    if (!scene.work.isEmpty()) {
+        for (const char* name : {kLogName, kStdErrName, kStdOutName, kLockName})
+            mayAdd.append(scene.work + "/" + name);
+        for (const char* name : {kLogName, kStdErrName, kStdOutName})
+            mayChange.append(scene.work + "/" + name);
+    }
+    if (scene.outputReplaced)
+        mayChange.append(scene.output);
+    const TreeChanges changes = CompareTrees(before, after);
+    EXPECT_TRUE(changes.removed.isEmpty()) << changes.describe();
+    for (const QString& path : changes.added)
+        EXPECT_TRUE(mayAdd.contains(path)) << "left behind: " << path.toStdString() << "\n" << changes.describe();
+    for (const QString& path : changes.changed)
+        EXPECT_TRUE(mayChange.contains(path)) << "changed: " << path.toStdString() << "\n" << changes.describe();
+
+    // What the encoder got, and what a viewer gets.
+    const QList<EncoderCall> calls = RecordedCalls(record);
+    const bool success = scene.console == Console::Success;
+    if (c.encoder == Encoder::Fake) {
+        // Two runs for a GIF, one otherwise; none where the job fails before the encoder.
+        const int expectedCalls = !success ? 0 : IsGif(scene.output) ? 2 : 1;
+        ASSERT_EQ(calls.size(), expectedCalls) << run.describe();
+        for (int n = 0; n < calls.size(); ++n) {
+            SCOPED_TRACE("encoder call " + std::to_string(n + 1));
+            // Exactly the expected frames are staged, in frame order, under the names the pattern gives.
+            const QString pattern = calls[n].args.value(3);
+            int staged = 0;
+            for (const QString& name : calls[n].names())
+                staged += name.startsWith("_console_pltImgTemp_") ? 1 : 0;
+            EXPECT_EQ(staged, scene.frames.size()) << calls[n].names().join(", ").toStdString();
+            for (int k = 0; k < scene.frames.size(); ++k) {
+                const FolderEntry* entry = calls[n].entry(NameInPattern(pattern, k + 1));
+                ASSERT_NE(entry, nullptr) << "frame " << k + 1 << " (" << NameInPattern(pattern, k + 1).toStdString()
+                                          << ") missing while the encoder ran";
+                EXPECT_EQ(entry->cksum.toStdString(), Cksum(scene.at(scene.frames[k])).toStdString())
+                    << "frame " << k + 1 << " should be " << scene.frames[k].toStdString();
+            }
+        }
+        if (!scene.fakeArgs.isEmpty()) {
+            ASSERT_FALSE(calls.isEmpty());
+            const QString joined = "\n" + calls[0].args.join('\n') + "\n";
+            EXPECT_TRUE(joined.contains("\n" + scene.fakeArgs.join('\n') + "\n"))
+                << "first call: " << calls[0].args.join(' ').toStdString();
+        }
+    }
+    if (success && c.encoder == Encoder::Real) {
+        const Probe probe = ProbeVideo(scene.at(scene.output));
+        ASSERT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
+        EXPECT_EQ(probe.frames, scene.frames.size());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Working folder
+
+const BadInputCase kWorkingFolderCases[] = {
+    {"Missing", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "missing";
+         s.basicArgs();
+         s.work.clear();
+         s.console = Console::Failure;
+     }},
+    {"NotWritable", Encoder::Fake, Runner::Unprivileged,
+     [](Scene& s) {
+         s.threeFrames();
+         s.dir("work");
+         s.basicArgs();
+         s.modes.append({"work", 0555});
+         s.work.clear(); // no log can be made there
+         s.console = Console::Failure;
+     }},
+    {"NotWritableWithALogOfEarlierRuns", Encoder::Fake, Runner::Unprivileged,
+     [](Scene& s) {
+         s.threeFrames();
+         s.dir("work");
+         s.file("work/PellixMovieConsole_Log.txt", QByteArray());
+         s.runnerOwns.append("work/PellixMovieConsole_Log.txt");
+         s.modes.append({"work", 0555});
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = QStringList{kCreator + "RenameTheImageFiles():CopyFile failed: " + s.at("in/frame_1.png") + " -> "
+                      + s.at("work/_console_pltImgTemp_1.png"),
+                  kJobFailed};
+     }},
+    {"RegularFile", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.file("work.txt", "a file, not a folder");
+         s.work = "work.txt";
+         s.basicArgs();
+         s.work.clear();
+         s.console = Console::Failure;
+     }},
+    {"PathTooLong", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.args = QStringList{s.at("work/") + Repeated('w', kLongArgument), s.at("in"), s.at(s.output)};
+         s.work.clear();
+         s.console = Console::Failure;
+     }},
+    {"SpacesGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "my work folder";
+         s.dir(s.work);
+         s.basicArgs();
+     }},
+    {"NonAsciiLettersMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = QString::fromUtf8("wörk_日本_Ω");
+         s.dir(s.work);
+         s.output = "out/anim.mp4";
+         s.basicArgs({"-IMG_DIM", "64", "48"});
+     }},
+    {"PercentMkv", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "100%_wo%rk";
+         s.dir(s.work);
+         s.output = "out/anim.mkv";
+         s.basicArgs();
+     }},
+    {"PercentFake", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "100%_wo%rk";
+         s.dir(s.work);
+         s.output = "out/anim.avi";
+         s.basicArgs();
+         s.fakeArgs = QStringList{"-i", s.at("100%%_wo%%rk/_console_pltImgTemp_%1d.png")};
+     }},
+    {"LeadingDashAvi", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "-work";
+         s.dir(s.work);
+         s.output = "out/anim.avi";
+         s.args = QStringList{"-work", "in", "out/anim.avi"};
+     }},
+    {"ColonWmv", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.work = "w:k";
+         s.dir(s.work);
+         s.output = "out/anim.wmv";
+         s.args = QStringList{"w:k", "in", "out/anim.wmv"};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(WorkingFolder, BadInputTest, ::testing::ValuesIn(kWorkingFolderCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Image folder
+
+const BadInputCase kImageFolderCases[] = {
+    {"Missing", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.args = QStringList{s.at("work"), s.at("missing"), s.at(s.output)};
+         s.console = Console::Failure;
+         s.log = kNoFrameJob;
+         s.wholeJobLog = true;
+     }},
+    {"PathTooLong", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.args = QStringList{s.at("work"), s.at("in/") + Repeated('i', kLongArgument), s.at(s.output)};
+         s.frames.clear();
+         s.console = Console::Failure;
+         s.log = kNoFrameJob;
+         s.wholeJobLog = true;
+     }},
+    {"Empty", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = kNoFrameJob;
+         s.wholeJobLog = true;
+     }},
+    {"HoldingNoImage", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         for (const char* name : {"notes.txt", "frame_1.png.txt", "png", ".hidden_1.png", "frame_2.PNG.bak", "frame_3.jpgx"})
+             s.file(QString("in/") + name, "not an image of the series");
+         s.dir("in/frame_4.png");
+         s.file("in/frame_4.png/frame_5.png", "an image inside a subfolder");
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = kNoFrameJob;
+         s.wholeJobLog = true;
+     }},
+    {"OnlySymbolicLinksToImages", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.addFrames("elsewhere", {"frame_1.png", "frame_2.png", "frame_3.png"});
+         for (const char* name : {"frame_1.png", "frame_2.png", "frame_3.png"})
+             s.link(QString("in/") + name, s.at(QString("elsewhere/") + name));
+         s.frames.clear();
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = kNoFrameJob;
+         s.wholeJobLog = true;
+     }},
+    {"OneImageOnlyGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.addFrames("in", {"only.png"});
+         s.basicArgs();
+     }},
+    {"UnreadableImage", Encoder::Real, Runner::Unprivileged,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/anim.avi";
+         s.basicArgs();
+         s.runnerOwns = QStringList{"work", "out"};
+         s.modes.append({"in/frame_2.png", 0});
+         s.console = Console::Failure;
+         // Where the frame cannot be linked, its copy fails; a link is made, but the encoder cannot read it.
+         if (HardLinksToOthersFilesRefused())
+             s.log = QStringList{kCreator + "RenameTheImageFiles():CopyFile failed: " + s.at("in/frame_2.png") + " -> "
+                          + s.at("work/_console_pltImgTemp_2.png"),
+                      kJobFailed};
+         else
+             s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+     }},
+    {"SubfolderNamedLikeAnImage", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.addFrames("in", {"frame_1.png", "frame_3.png"});
+         s.dir("in/frame_2.png");
+         s.file("in/frame_2.png/frame_2.png", "inside the subfolder");
+         s.basicArgs();
+     }},
+    {"SymbolicLinksToImagesNeverListed", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.file("pic_4.png", "an image elsewhere");
+         s.threeFrames();
+         s.link("in/frame_4.png", s.at("pic_4.png"));
+         s.link("in/frame_0.png", s.at("in/frame_1.png"));
+         s.link("in/frame_9.png", s.at("in/nowhere.png"));
+         s.basicArgs();
+     }},
+    {"NamesWithSpacesQuotesNewlinesNonAscii", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         // Numbers 1, 2, 10: name order is not frame order.
+         const QString stem = QString::fromUtf8("my \"shot\" it's\nü_日本 ");
+         s.addFrames("in", {stem + "1.png", stem + "2.png", stem + "10.png"});
+         s.basicArgs();
+     }},
+    {"NamesWithSpacesQuotesNewlinesNonAsciiGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         const QString stem = QString::fromUtf8("my \"shot\" it's\nü_日本 ");
+         s.addFrames("in", {stem + "1.png", stem + "2.png", stem + "10.png"});
+         s.basicArgs();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(ImageFolder, BadInputTest, ::testing::ValuesIn(kImageFolderCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Output file
+
+// An earlier file under the output's name: the GIF lists overwrite it, every
+// other type leaves it to ffmpeg, which refuses at once (its question reads
+// end-of-input) and keeps it; the limit is far off, so a wait would show as
+// "time limit" in place of the exit code.
+void ExistingOutput(Scene& s, const QString& output, const QStringList& options)
+{
+    s.threeFrames();
+    s.output = output;
+    s.file(output, "an earlier animation");
+    s.environment.insert("PELLIX_ENCODER_TIMEOUT", "60");
+    s.basicArgs(options);
+    if (IsGif(output)) {
+        s.outputReplaced = true;
+    } else {
+        s.console = Console::Failure;
+        s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+    }
+}
+
+const BadInputCase kOutputCases[] = {
+    {"InMissingFolderGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/missing/anim.gif";
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = QStringList{kRunner + "done", kExitCodeFailure, kEncoderFailed, kJobFailed};
+     }},
+    {"InFolderNotWritableAvi", Encoder::Real, Runner::Unprivileged,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/anim.avi";
+         s.basicArgs();
+         s.runnerOwns = QStringList{"work"};
+         s.modes.append({"out", 0555});
+         s.console = Console::Failure;
+         s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+     }},
+    {"ExistingGifIsReplaced", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.gif", {}); }},
+    {"ExistingAviIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.avi", {}); }},
+    {"ExistingMp4IsKept", Encoder::Real, Runner::Caller,
+     [](Scene& s) { ExistingOutput(s, "out/anim.mp4", {"-IMG_DIM", "64", "48"}); }},
+    {"ExistingWmvIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.wmv", {}); }},
+    {"ExistingMkvIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.mkv", {}); }},
+    {"SpacesGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/my new anim.gif";
+         s.basicArgs();
+     }},
+    {"PercentAvi", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/100% frame%03d.avi";
+         s.basicArgs();
+     }},
+    {"LeadingDashWmv", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "-anim.wmv";
+         s.args = QStringList{s.at("work"), s.at("in"), "-anim.wmv"};
+     }},
+    {"ColonMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "a:b.mp4";
+         s.args = QStringList{s.at("work"), s.at("in"), "a:b.mp4", "-IMG_DIM", "64", "48"};
+     }},
+    {"NoExtension", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/anim";
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = QStringList{"~ -r 16 -i ", kExitCodeFailure, kEncoderFailed, kJobFailed};
+     }},
+    {"ExtensionOnlyGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/.gif";
+         s.basicArgs();
+     }},
+    {"NameTooLongAvi", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/" + Repeated('o', kLongArgument) + ".avi";
+         s.basicArgs();
+         s.console = Console::Failure;
+         s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, BadInputTest, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Option values: passed on as read (no range check), so the encoder decides;
+// a rate it cannot use fails the job with its exit code in the log.
+
+// A run of the real encoder that fails on the value shown in its argument line.
+void RejectedValue(Scene& s, const QString& output, const QStringList& options, const QString& shownAs)
+{
+    s.threeFrames();
+    s.output = output;
+    s.basicArgs(options);
+    s.console = Console::Failure;
+    s.log = QStringList{"~ " + shownAs + " ", kExitCodeFailure, kEncoderFailed, kJobFailed};
+}
+
+// A run of the fake encoder that receives the value as shown.
+void PassedValue(Scene& s, const QString& output, const QStringList& options, const QStringList& shownAs)
+{
+    s.threeFrames();
+    s.output = output;
+    s.basicArgs(options);
+    s.fakeArgs = shownAs;
+}
+
+const BadInputCase kOptionCases[] = {
+    {"FrameRateZeroAvi", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", "0"}, "-framerate 0"); }},
+    {"FrameRateZeroGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.gif", {"-FR", "0"}, "fps=0,scale=-1:-1:flags=lanczos,palettegen"); }},
+    {"FrameRateNegativeMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.mp4", {"-FR", "-5", "-IMG_DIM", "64", "48"}, "-framerate -5"); }},
+    {"FrameRateAbove2To31Avi", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", "2147483648"}, "-framerate -2147483648"); }},
+    {"FrameRateNonNumericWmv", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.wmv", {"-FR", "ten"}, "-framerate 0"); }},
+    {"FrameRateOf100000DigitsAvi", Encoder::Real, Runner::Caller,
+     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", Repeated('9', kLongArgument)}, "-framerate -1"); }},
+    {"FactorZeroMkv", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "0"}, {"-filter:v", "setpts=0*PTS"}); }},
+    {"FactorNegativeMkv", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, {"-filter:v", "setpts=-1.5*PTS"}); }},
+    {"FactorAbove2To31Mkv", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "4294967296"}, {"-filter:v", "setpts=4.29497e+09*PTS"}); }},
+    {"FactorNonNumericMkv", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-sf", "half"}, {"-filter:v", "setpts=0*PTS"}); }},
+    {"FactorBeyondSinglePrecisionGif", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.basicArgs({"-SF", "1e39"});
+         s.console = Console::Failure;
+         s.log = QStringList{"~setpts=inf*PTS", kRunner + "failed: *", kEncoderFailed, kJobFailed};
+     }},
+    {"SizeZeroMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         // ffmpeg keeps the frames' own size for 0.
+         s.threeFrames();
+         s.output = "out/anim.mp4";
+         s.basicArgs({"-IMG_DIM", "0", "0"});
+         s.log = QStringList{"~ scale=0:0 ", kRunner + "done"};
+     }},
+    {"SizeNegativeMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/anim.mp4";
+         s.basicArgs({"-IMG_DIM", "-5", "-4"});
+         s.log = QStringList{"~ scale=-4:-4 ", kRunner + "done"};
+     }},
+    {"SizeNonNumericMp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.output = "out/anim.mp4";
+         s.basicArgs({"-img-dim", "wide", "high"});
+         s.log = QStringList{"~ scale=0:0 ", kRunner + "done"};
+     }},
+    {"SizeAbove2To31Mp4", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         RejectedValue(s, "out/anim.mp4", {"-IMG_DIM", "2147483648", "600"}, "scale=-2147483648:600");
+     }},
+    {"DanglingFactor", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.basicArgs({"-FR", "12", "-SF"});
+         s.console = Console::Nothing;
+         s.log = QStringList{kJob + "ParseCommandLineForAVI:option -SF is missing its value",
+                  kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
+     }},
+    {"DanglingSize", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.basicArgs({"-img-dim"});
+         s.console = Console::Nothing;
+         s.log = QStringList{kJob + "ParseCommandLineForAVI:option -img-dim is missing its values",
+                  kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
+     }},
+    {"UnknownArgumentOf100000Characters", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.basicArgs({Repeated('x', kLongArgument)});
+         s.log = QStringList{"~ " + Repeated('x', kLongArgument) + " ", kCreator + "CreateAVI():End"};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(OptionValue, BadInputTest, ::testing::ValuesIn(kOptionCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+} // namespace

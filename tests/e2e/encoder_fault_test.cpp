@@ -1,0 +1,160 @@
+// Encoder faults beyond those of fake_encoder_test.cpp: an encoder that
+// floods both of its output streams, and an encoder that is not there at all
+// (nowhere, only a folder named ffmpeg, not under PELLIX_DIR either). Each
+// row checks the console, the reason in the log, that the sources are
+// untouched and that the working folder holds nothing of the job afterwards.
+
+#include "support/E2eSupport.h"
+#include "support/FakeEncoder.h"
+#include "support/Hardening.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace e2e;
+
+namespace {
+
+const qint64 kFlood = 50 * 1024 * 1024;
+
+enum class Placement { Beside, Nowhere, FolderBeside };
+
+struct FaultCase {
+    const char* name;
+    Placement encoder;     // the fake encoder beside the tool, nothing, or a folder named ffmpeg
+    bool pellixDir;        // PELLIX_DIR names an empty folder (else it is unset)
+    const char* mode;      // FAKE_FFMPEG_MODE
+    const char* output;    // in out/
+    bool succeeds;
+    std::vector<const char*> log; // messages in this order; "@P@" stands for the PELLIX_DIR folder
+    bool flooded;          // both capture files hold the encoder's 50 MiB
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+const FaultCase kFaultCases[] = {
+    {"FloodOfBothStreamsGif", Placement::Beside, false, "flood", "anim.gif", true,
+     {"PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
+      "PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
+      "PellixAnimationConsole::p3dAviCreator::CreateAVI():End"},
+     true},
+    {"FloodOfBothStreamsAvi", Placement::Beside, false, "flood", "anim.avi", true,
+     {"PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
+      "PellixAnimationConsole::p3dAviCreator::CreateAVI():End"},
+     true},
+    {"MissingEverywhereAvi", Placement::Nowhere, false, "ok", "anim.avi", false,
+     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is not available at local folder",
+      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR is not set",
+      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
+     false},
+    {"MissingUnderPellixDirGif", Placement::Nowhere, true, "ok", "anim.gif", false,
+     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR Path:@P@/PellixViewer/ffmpeg",
+      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is missing",
+      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
+     false},
+    {"OnlyAFolderNamedFfmpegMp4", Placement::FolderBeside, false, "ok", "anim.mp4", false,
+     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is not available at local folder",
+      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR is not set",
+      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
+     false},
+};
+
+class EncoderFaultTest : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void TearDown() override
+    {
+        for (const EncoderCall& call : RecordedCalls(ws.path("record"))) {
+            if (ProcessAlive(call.pid))
+                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
+        }
+    }
+
+    Workspace ws;
+};
+
+// The first bytes of the file, without reading it all.
+QByteArray HeadOf(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+TEST_P(EncoderFaultTest, ConsoleLogAndCleanUp)
+{
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(ws.isValid());
+    const QString bin = ws.makeDir("bin");
+    const QString record = ws.makeDir("record");
+    const QString pellixDir = ws.makeDir("pellix");
+    ws.makeDir("pellix/PellixViewer");
+    const QString tool = InstallToolCopy(bin);
+    ASSERT_FALSE(tool.isEmpty());
+    if (c.encoder == Placement::Beside) {
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+    }
+    if (c.encoder == Placement::FolderBeside) {
+        ASSERT_TRUE(QDir().mkpath(bin + "/ffmpeg"));
+    }
+    for (const char* name : {"frame_1.png", "frame_2.png", "frame_3.png"})
+        ws.writeFile(QString("in/") + name, QByteArray("image bytes of ") + name);
+    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+
+    RunOptions options;
+    options.environment = {{"FAKE_FFMPEG_RECORD", record}, {"FAKE_FFMPEG_WATCH", ws.work()},
+                           {"FAKE_FFMPEG_MODE", c.mode}};
+    if (c.pellixDir)
+        options.environment.insert("PELLIX_DIR", pellixDir);
+    const QString output = ws.out() + "/" + c.output;
+    const ToolRun run = RunProgram(tool, {ws.work(), ws.in(), output}, options);
+
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.toStdString(), c.succeeds ? kSuccessText : kFailureText) << run.describe();
+
+    const QStringList messages = LogMessages(ws.work() + "/" + kLogName);
+    int next = 0;
+    for (const QString& message : messages) {
+        if (next < static_cast<int>(c.log.size()) && message == QString(c.log[next]).replace("@P@", pellixDir))
+            ++next;
+    }
+    EXPECT_EQ(next, static_cast<int>(c.log.size()))
+        << "missing, in order: " << c.log[std::min<size_t>(next, c.log.size() - 1)] << "\nlog:\n"
+        << messages.join('\n').toStdString();
+
+    const QList<EncoderCall> calls = RecordedCalls(record);
+    for (const EncoderCall& call : calls)
+        EXPECT_FALSE(ProcessAlive(call.pid)) << "the encoder (pid " << call.pid << ") is still running";
+    EXPECT_EQ(calls.size(), c.encoder != Placement::Beside ? 0 : QString(c.output).endsWith(".gif") ? 2 : 1);
+
+    if (c.flooded) {
+        // The capture files are files, not pipes: the encoder never blocks on them, and they hold it all.
+        const QString errors = ws.work() + "/" + kStdErrName;
+        const QString printed = ws.work() + "/" + kStdOutName;
+        EXPECT_EQ(QFileInfo(errors).size(), kFlood);
+        EXPECT_EQ(QFileInfo(printed).size(), kFlood);
+        EXPECT_EQ(HeadOf(errors, 34).toStdString(), "fake encoder: standard error line\n");
+        EXPECT_EQ(HeadOf(printed, 35).toStdString(), "fake encoder: standard output line\n");
+    }
+
+    // Nothing of the job is left: no staged copy, no palette; the sources are untouched.
+    QStringList left = {kLogName};
+    if (!calls.isEmpty())
+        left += {kStdErrName, kStdOutName};
+    left.sort();
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(left));
+    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    if (!c.succeeds) {
+        EXPECT_FALSE(QFile::exists(output));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncoderFaults, EncoderFaultTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+} // namespace
