@@ -17,26 +17,6 @@ namespace {
 
 const int kFrameCount = 12;
 
-// Runs one of the system's ffmpeg programs; false (with its messages in
-// `errors`) when it fails.
-bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, args);
-    const bool finished = process.waitForFinished(120000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    if (out)
-        *out = process.readAllStandardOutput();
-    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok && errors)
-        *errors = program + " " + args.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
-    return ok;
-}
-
 // Writes the frames into `folder` under `names`, given in frame order: frame k
 // is black with a white bar at a column that moves right with k, so the order
 // survives palettes and lossy codecs and can be read back. The frames are made
@@ -79,21 +59,13 @@ struct Decoded {
 Decoded Decode(const QString& path)
 {
     Decoded decoded;
-    QByteArray probe;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                       "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path},
-                      &probe, &decoded.errors))
+    const Probe probe = ProbeVideo(path);
+    decoded.errors = probe.errors;
+    if (!probe.errors.isEmpty())
         return decoded;
-    for (const QByteArray& line : probe.split('\n')) {
-        const QByteArray value = line.mid(line.indexOf('=') + 1);
-        if (line.startsWith("width="))
-            decoded.width = value.toInt();
-        else if (line.startsWith("height="))
-            decoded.height = value.toInt();
-        else if (line.startsWith("nb_read_frames="))
-            decoded.framesCounted = value.toInt();
-    }
+    decoded.width = probe.width;
+    decoded.height = probe.height;
+    decoded.framesCounted = probe.frames;
     QByteArray raw;
     if (!RunMediaTool("ffmpeg",
                       {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",

@@ -88,20 +88,25 @@ std::string ToolRun::describe() const
     return text.str();
 }
 
-ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
+std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
+                                       const RunOptions& options)
 {
-    QProcess process;
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = ControlledEnvironment();
     for (auto it = options.environment.begin(); it != options.environment.end(); ++it)
         environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
+    process->setProcessEnvironment(environment);
     if (!options.workingDirectory.isEmpty())
-        process.setWorkingDirectory(options.workingDirectory);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
+        process->setWorkingDirectory(options.workingDirectory);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(program, arguments);
+    return process;
+}
 
+ToolRun FinishProgram(QProcess& process, int timeoutMs)
+{
     ToolRun run;
-    run.finished = process.waitForFinished(options.timeoutMs);
+    run.finished = process.waitForFinished(timeoutMs);
     if (!run.finished) {
         process.kill();
         process.waitForFinished(-1);
@@ -111,8 +116,54 @@ ToolRun RunProgram(const QString& program, const QStringList& arguments, const R
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     if (process.error() == QProcess::FailedToStart)
-        run.err.prepend(("could not start " + program + ": " + process.errorString() + "\n").toUtf8());
+        run.err.prepend(("could not start " + process.program() + ": " + process.errorString() + "\n").toUtf8());
     return run;
+}
+
+ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
+{
+    const std::unique_ptr<QProcess> process = StartProgram(program, arguments, options);
+    return FinishProgram(*process, options.timeoutMs);
+}
+
+bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, args);
+    const bool finished = process.waitForFinished(120000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(-1);
+    }
+    if (out)
+        *out = process.readAllStandardOutput();
+    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok && errors)
+        *errors = program + " " + args.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
+    return ok;
+}
+
+
+Probe ProbeVideo(const QString& path)
+{
+    Probe probe;
+    QByteArray out;
+    if (!RunMediaTool("ffprobe",
+                      {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                       "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path},
+                      &out, &probe.errors))
+        return probe;
+    for (const QByteArray& line : out.split('\n')) {
+        const QByteArray value = line.mid(line.indexOf('=') + 1);
+        if (line.startsWith("width="))
+            probe.width = value.toInt();
+        else if (line.startsWith("height="))
+            probe.height = value.toInt();
+        else if (line.startsWith("nb_read_frames="))
+            probe.frames = value.toInt();
+    }
+    return probe;
 }
 
 QStringList LogMessages(const QString& logFile)

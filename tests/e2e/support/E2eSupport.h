@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +79,23 @@ struct RunOptions {
 
 // Runs `program` with `arguments`, standard input closed, and waits for it.
 ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+// Starts `program` the way RunProgram does, without waiting for it.
+std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
+                                       const RunOptions& options = {});
+// Waits for a program StartProgram started (killing it past the bound) and collects its run.
+ToolRun FinishProgram(QProcess& process, int timeoutMs = 120000);
+
+// Runs one of the system's ffmpeg programs; false (with its messages in
+// `errors`) when it fails.
+bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors);
+struct Probe {
+    int frames = -1; // decoded video frames
+    int width = 0;
+    int height = 0;
+    QString errors;
+};
+// Decodes the first video stream of the file with ffprobe.
+Probe ProbeVideo(const QString& path);
 
 // The messages of a run log without their time stamps, in order. A line that
 // does not carry a well-formed "[h:m:s, d-m-yyyy] " stamp comes back as

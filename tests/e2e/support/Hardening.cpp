@@ -47,24 +47,6 @@ void SnapshotInto(Tree& tree, const QString& folder, const QString& prefix, cons
     }
 }
 
-bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors)
-{
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, args);
-    const bool finished = process.waitForFinished(120000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    if (out)
-        *out = process.readAllStandardOutput();
-    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok && errors)
-        *errors = program + " " + args.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
-    return ok;
-}
-
 } // namespace
 
 Tree SnapshotTree(const QString& root, const QStringList& skipped)
@@ -100,38 +82,6 @@ TreeChanges CompareTrees(const Tree& before, const Tree& after)
             changes.added.append(it.key());
     }
     return changes;
-}
-
-std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
-                                       const RunOptions& options)
-{
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = ControlledEnvironment();
-    for (auto it = options.environment.begin(); it != options.environment.end(); ++it)
-        environment.insert(it.key(), it.value());
-    process->setProcessEnvironment(environment);
-    if (!options.workingDirectory.isEmpty())
-        process->setWorkingDirectory(options.workingDirectory);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start(program, arguments);
-    return process;
-}
-
-ToolRun FinishProgram(QProcess& process, int timeoutMs)
-{
-    ToolRun run;
-    run.finished = process.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(-1);
-    }
-    run.exitStatus = process.exitStatus();
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    if (process.error() == QProcess::FailedToStart)
-        run.err.prepend(("could not start " + process.program() + ": " + process.errorString() + "\n").toUtf8());
-    return run;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int boundMs)
@@ -220,27 +170,6 @@ bool GenerateFrames(const QString& folder, const QStringList& names, const QStri
         }
     }
     return true;
-}
-
-Probe ProbeVideo(const QString& path)
-{
-    Probe probe;
-    QByteArray out;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                       "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path},
-                      &out, &probe.errors))
-        return probe;
-    for (const QByteArray& line : out.split('\n')) {
-        const QByteArray value = line.mid(line.indexOf('=') + 1);
-        if (line.startsWith("width="))
-            probe.width = value.toInt();
-        else if (line.startsWith("height="))
-            probe.height = value.toInt();
-        else if (line.startsWith("nb_read_frames="))
-            probe.frames = value.toInt();
-    }
-    return probe;
 }
 
 TmpfsMount::TmpfsMount(const QString& folder, qint64 sizeBytes) : m_folder(folder)

@@ -30,11 +30,6 @@ struct TreeChanges {
 };
 TreeChanges CompareTrees(const Tree& before, const Tree& after);
 
-// Starts `program` the way RunProgram does, without waiting for it.
-std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
-                                       const RunOptions& options = {});
-// Waits for a program StartProgram started (killing it past the bound) and collects its run.
-ToolRun FinishProgram(QProcess& process, int timeoutMs = 120000);
 // Polls `condition` every 20 ms until it holds or `boundMs` passes; returns its last value.
 bool WaitUntil(const std::function<bool()>& condition, int boundMs = 60000);
 
@@ -60,14 +55,6 @@ inline const char* kBarSource = "color=c=black:s=64x48:r=25,format=rgb24,geq=r='
 // Frames of random noise, which no codec shrinks much.
 inline const char* kNoiseSource = "nullsrc=s=96x72:r=25,geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'";
 
-struct Probe {
-    int frames = -1; // decoded video frames
-    int width = 0;
-    int height = 0;
-    QString errors;
-};
-// Decodes the first video stream of the file with ffprobe.
-Probe ProbeVideo(const QString& path);
 
 // A tmpfs of the given size mounted on `folder` until the object goes away.
 class TmpfsMount {
