@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <strings.h>
 
 char g_sVersion[20] = "3.0.224.208";
 const char* g_sPellixTempPath = nullptr;
@@ -67,14 +70,14 @@ void PrintHelp(std::initializer_list<const char*> lines)
 
 bool HasProtectedImageExtension(const QString& name)
 {
-    const std::wstring extension = pxGlobals::GetFileExtn(pxGlobals::ToWide(name));
-    for (const std::wstring* kept : {&sJpg, &sTif, &sBmp, &sPng, &sGif}) {
-        if (pxGlobals::StrCompare(extension, *kept))
-            return true;
-    }
-    return false;
+    static const QStringList kept = {QString::fromStdWString(sJpg), QString::fromStdWString(sTif),
+                                     QString::fromStdWString(sBmp), QString::fromStdWString(sPng),
+                                     QString::fromStdWString(sGif)};
+    const QStringRef extension = name.midRef(name.lastIndexOf('.') + 1);
+    return std::any_of(kept.begin(), kept.end(), [&extension](const QString& keptExtension) {
+        return extension.compare(keptExtension, Qt::CaseInsensitive) == 0;
+    });
 }
-
 } // namespace
 
 void SelectHeadlessPlatformIfNeeded()
@@ -201,6 +204,24 @@ bool ParseCommandLineForAVI(int argc, char** argv)
     return true;
 }
 
+namespace {
+
+// The same test on a name's raw bytes, for the sweep to pass over most names
+// without decoding them; the extensions are ASCII.
+bool HasProtectedImageExtension(const char* rawName)
+{
+    const char* dot = std::strrchr(rawName, '.');
+    if (!dot)
+        return false;
+    for (const char* kept : {"jpg", "tif", "bmp", "png", "gif"}) {
+        if (strcasecmp(dot + 1, kept) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool IsSweptName(const QString& name)
 {
     // The names a QDir listing with "*.*" and without hidden entries would show.
@@ -214,7 +235,11 @@ bool CleanTrails(QString folder)
     Log("CleanTrails:Start");
     // Removal order does not matter, so the folder is read unsorted: the sweep
     // costs one pass over the names even for folders of many thousand frames.
-    fsutil::ForEachEntryName(folder, [&folder](const QString& name) {
+    // Names without the marker's letters are passed over before being decoded.
+    fsutil::ForEachEntryName(folder, [&folder](const char* rawName) {
+        if (!strcasestr(rawName, "pltimg") || HasProtectedImageExtension(rawName))
+            return;
+        const QString name = QFile::decodeName(rawName);
         if (!IsSweptName(name))
             return;
         const QString path = folder + "/" + name;

@@ -7,7 +7,7 @@
 
 namespace fsutil {
 
-void ForEachEntryName(const QString& path, const std::function<void(const QString&)>& visit)
+void ForEachEntryName(const QString& path, const std::function<void(const char*)>& visit)
 {
     const QByteArray encoded = QFile::encodeName(path.isEmpty() ? QString(".") : path);
     DIR* directory = ::opendir(encoded.constData());
@@ -17,7 +17,7 @@ void ForEachEntryName(const QString& path, const std::function<void(const QStrin
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        visit(QFile::decodeName(name));
+        visit(name);
     }
     ::closedir(directory);
 }

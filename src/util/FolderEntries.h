@@ -9,8 +9,9 @@
 namespace fsutil {
 
 // Calls `visit` with each entry name of `path` ("" means the current folder),
-// "." and ".." left out, in directory order. A folder that cannot be read has no entries.
-void ForEachEntryName(const QString& path, const std::function<void(const QString&)>& visit);
+// as the raw bytes the file system holds, "." and ".." left out, in directory
+// order. A folder that cannot be read has no entries.
+void ForEachEntryName(const QString& path, const std::function<void(const char*)>& visit);
 
 // True for a regular file that is not a symbolic link.
 bool IsPlainFile(const QString& path);
