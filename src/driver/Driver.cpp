@@ -78,6 +78,7 @@ bool HasProtectedImageExtension(const QString& name)
         return extension.compare(keptExtension, Qt::CaseInsensitive) == 0;
     });
 }
+
 } // namespace
 
 void SelectHeadlessPlatformIfNeeded()
