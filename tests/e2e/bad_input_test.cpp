@@ -141,15 +141,6 @@ bool MessageMatches(const QString& message, const QString& expected)
                                          << "\nlog:\n  " << messages.join("\n  ").toStdString();
 }
 
-QStringList LogFilesUnder(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
-    return found;
-}
-
 // The file name the input pattern gives frame `number`: "%Nd" is the number
 // zero-padded to N digits, "%%" a literal "%".
 QString NameInPattern(const QString& pattern, int number)

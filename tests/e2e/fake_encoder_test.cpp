@@ -868,15 +868,6 @@ const CommandLineCase kCommandLineCases[] = {
 class CommandLineTest : public FakeEncoderTest, public ::testing::WithParamInterface<CommandLineCase> {
 };
 
-QStringList LogFilesUnder(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
-    return found;
-}
-
 TEST_P(CommandLineTest, ConsoleExitStatusAndLog)
 {
     const CommandLineCase& c = GetParam();

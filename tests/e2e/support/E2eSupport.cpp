@@ -1,6 +1,7 @@
 #include "support/E2eSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -185,6 +186,15 @@ QStringList LogMessages(const QString& logFile)
         messages.append(match.hasMatch() ? text.mid(match.capturedLength()) : "MALFORMED: " + text);
     }
     return messages;
+}
+
+QStringList LogFilesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
 }
 
 QStringList FolderEntries(const QString& folder)

@@ -105,6 +105,8 @@ inline const char* kLogName = "PellixMovieConsole_Log.txt";
 inline const char* kStdErrName = "StdErrorFile_Movie.txt";
 inline const char* kStdOutName = "StdOutputFile_Movie.txt";
 
+// Every run log under the folder, subfolders included.
+QStringList LogFilesUnder(const QString& folder);
 // Names of every entry of the folder (hidden ones and folders included), sorted.
 QStringList FolderEntries(const QString& folder);
 // What a run left in its working folder: FolderEntries() less the tool's
