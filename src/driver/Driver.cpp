@@ -41,8 +41,6 @@ const std::string kTool = "PellixAnimationConsole::";
 // sweep of this run is covered too.
 FolderLock s_workFolderLock;
 
-QString WorkFolder() { return QString::fromUtf8(g_sPellixTempPath); }
-
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
 // Decimal integer as strtol reads it, kept to its low 32 bits.
@@ -79,7 +77,23 @@ bool HasProtectedImageExtension(const QString& name)
     });
 }
 
+// The same test on a name's raw bytes, for the sweep to pass over most names
+// without decoding them; the five extensions are ASCII.
+bool HasProtectedImageExtension(const char* rawName)
+{
+    const char* dot = std::strrchr(rawName, '.');
+    if (!dot)
+        return false;
+    for (const char* kept : {"jpg", "tif", "bmp", "png", "gif"}) {
+        if (strcasecmp(dot + 1, kept) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString WorkingFolder() { return QString::fromUtf8(g_sPellixTempPath ? g_sPellixTempPath : ""); }
 
 void SelectHeadlessPlatformIfNeeded()
 {
@@ -114,10 +128,10 @@ int PellixMain(int& argc, char** argv)
     const bool created = CreateMovie(argc, argv);
     progress::Line::Instance().Clear();
     // Another run working in the same folder must not lose its files to this sweep.
-    if (s_workFolderLock.Acquire(WorkFolder()) == FolderLock::State::InUse)
+    if (s_workFolderLock.Acquire(WorkingFolder()) == FolderLock::State::InUse)
         Log("CleanTrails:skipped, the working folder is in use by another run");
     else
-        CleanTrails(WorkFolder());
+        CleanTrails(WorkingFolder());
     if (created)
         std::puts("\n\nAnimation created successfully!!!\n");
     Log("End");
@@ -144,7 +158,7 @@ bool CreateMovie(int argc, char** argv)
         Log("CreateMovie():ParseCommandLine failed ");
         return false;
     }
-    if (s_workFolderLock.Acquire(WorkFolder()) == FolderLock::State::InUse) {
+    if (s_workFolderLock.Acquire(WorkingFolder()) == FolderLock::State::InUse) {
         Log("CreateMovie():the working folder is in use by another run: " + std::string(g_sPellixTempPath));
         Log("CreateMovie():AVI creation failed");
         std::puts("\n\nFailed to create AVI\n");
@@ -204,24 +218,6 @@ bool ParseCommandLineForAVI(int argc, char** argv)
     Log("ParseCommandLineForAVI:End");
     return true;
 }
-
-namespace {
-
-// The same test on a name's raw bytes, for the sweep to pass over most names
-// without decoding them; the extensions are ASCII.
-bool HasProtectedImageExtension(const char* rawName)
-{
-    const char* dot = std::strrchr(rawName, '.');
-    if (!dot)
-        return false;
-    for (const char* kept : {"jpg", "tif", "bmp", "png", "gif"}) {
-        if (strcasecmp(dot + 1, kept) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool IsSweptName(const QString& name)
 {

@@ -13,6 +13,9 @@ extern bool g_bPellixImages;
 extern std::wstring sJpg, sJpeg, sGif, sPng, sTiff, sTif, sBmp;
 extern p3dAviCreator AviCreator;
 
+// The working folder (the first argument) as a QString; empty before it is known.
+QString WorkingFolder();
+
 // The whole run of the tool; main hands over to it.
 int PellixMain(int& argc, char** argv);
 

@@ -34,8 +34,6 @@ void Log(const std::string& operation, const std::string& event)
 void Log(const std::string& operation, const QString& event) { Log(operation, event.toStdString()); }
 void Log(const std::string& operation, const char* event) { Log(operation, std::string(event)); }
 
-QString WorkFolder() { return QString::fromUtf8(g_sPellixTempPath ? g_sPellixTempPath : ""); }
-
 // A staged frame is a hard link to its source where the file system allows
 // it (no frame bytes copied), and a copy otherwise.
 bool PlaceStagedFrame(const QString& source, const QString& target)
@@ -155,7 +153,7 @@ bool p3dAviCreator::CreateAVI()
 
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
     const QString output = encoder::AsEncoderPath(m_sOutputFile);
-    const QString palette = WorkFolder() + "/" + kPaletteName;
+    const QString palette = WorkingFolder() + "/" + kPaletteName;
     // Unlike the input pattern, the palette path holds no number field: ffmpeg
     // reads and writes such a path as it stands, so its "%" stay single.
     const QString paletteArg = encoder::AsEncoderPath(palette);
@@ -202,7 +200,7 @@ bool p3dAviCreator::CreateAVI()
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
         Log("CreateAVI", "deleted " + std::to_string(m_TempImageFiles.size()) + " temp image files (created for ffmpeg)");
-    CleanTrails(WorkFolder());
+    CleanTrails(WorkingFolder());
 
     if (!encoded) {
         Log("CreateAVI", "encoder failed, no animation was made");
@@ -222,7 +220,7 @@ void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
         return;
     }
     m_sLastImageFile = frames.last();
-    pattern = framenames::InputPattern(WorkFolder(), g_bPellixImages, frames.first(), m_sLastImageFile);
+    pattern = framenames::InputPattern(WorkingFolder(), g_bPellixImages, frames.first(), m_sLastImageFile);
     Log("GetTheInputFormatFor_ffmpeg", "End");
 }
 
@@ -230,7 +228,7 @@ bool p3dAviCreator::RenameTheImageFiles()
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
-    const QString workFolder = WorkFolder();
+    const QString workFolder = WorkingFolder();
     const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
     const int count = sources.size();
 
@@ -305,7 +303,7 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             line += arg.toStdString() + " ";
         Log("RunExternalApp", line);
 
-        const QString workFolder = WorkFolder();
+        const QString workFolder = WorkingFolder();
         const QString errorFile = workFolder + "/StdErrorFile_Movie.txt";
         const QString outputCapture = workFolder + "/StdOutputFile_Movie.txt";
         const int limitMs = TimeLimitMs();

@@ -17,7 +17,6 @@ public:
     // Tries once, without waiting. Unavailable: the lock file cannot be made
     // (a missing or read-only folder), so no other run can work there either.
     State Acquire(const QString& folder);
-    State state() const { return m_state; }
 
     static constexpr const char* kFileName = ".PellixAnimationConsole.lock";
 
