@@ -9,6 +9,7 @@
 // any violation aborts, and so does any fault the sanitizers see.
 
 #include "scan/FrameSequence.h"
+#include "scan/LiteralScan.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -155,7 +156,8 @@ QStringList Listing(const std::vector<QByteArray>& raw, QStringList& seenNames)
 QString StemOf(const QString& name) { return name.left(name.lastIndexOf(QLatin1Char('.'))); }
 
 // ---------------------------------------------------------------------------
-// Literal references for the shared parts: the nested loops, step by step.
+// The shared parts are checked against the nested-loop versions of the scan
+// tests (literal::), when the input is small enough for them.
 
 long long ReferenceCost(const QStringList& names)
 {
@@ -166,50 +168,6 @@ long long ReferenceCost(const QStringList& names)
         longest = std::max(longest, int(name.size()));
     }
     return total * names.size() * std::max(1, longest);
-}
-
-std::optional<QString> LiteralLeadingPart(const QStringList& names)
-{
-    QStringView best;
-    int bestCount = 0;
-    for (const QString& name : names) {
-        const int stemLength = StemOf(name).size();
-        for (int n = 1; n < stemLength; ++n) {
-            const QStringView candidate = QStringView(name).left(n);
-            int count = 0;
-            for (const QString& other : names)
-                count += other.startsWith(candidate) ? 1 : 0;
-            if (count >= bestCount) {
-                best = candidate;
-                bestCount = count;
-            }
-        }
-    }
-    if (bestCount > 1)
-        return best.toString();
-    return std::nullopt;
-}
-
-QString LiteralTrailingPart(const QStringList& names)
-{
-    QStringList stems;
-    for (const QString& name : names)
-        stems.append(StemOf(name));
-    QStringView best;
-    int bestCount = 0;
-    for (const QString& stem : stems) {
-        for (int n = 1; n < stem.size(); ++n) {
-            const QStringView candidate = QStringView(stem).right(n);
-            int count = 0;
-            for (const QString& other : stems)
-                count += other.endsWith(candidate) ? 1 : 0;
-            if (count >= bestCount) {
-                best = candidate;
-                bestCount = count;
-            }
-        }
-    }
-    return best.toString();
 }
 
 // ---------------------------------------------------------------------------
@@ -362,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "leading part is not a proper leading part shared by two names", names, Quote(*leadingPart));
     }
     if (literal) {
-        const std::optional<QString> expected = LiteralLeadingPart(names);
+        const std::optional<QString> expected = literal::CommonLeadingPart(names);
         EXPECT_RULE(leadingPart == expected, "leading part differs from the nested-loop search", names,
                     QStringLiteral("got ") + (leadingPart ? Quote(*leadingPart) : QStringLiteral("none"))
                         + QStringLiteral(", expected ") + (expected ? Quote(*expected) : QStringLiteral("none")));
@@ -388,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EXPECT_RULE(result.commonName == common, "leading mode changed the shared part", names,
                     Quote(common) + QStringLiteral(" became ") + Quote(result.commonName));
     } else if (literal) {
-        const QString expected = LiteralTrailingPart(names);
+        const QString expected = literal::CommonTrailingPart(names);
         EXPECT_RULE(result.commonName == expected, "trailing part differs from the nested-loop search", names,
                     QStringLiteral("got ") + Quote(result.commonName) + QStringLiteral(", expected ")
                         + Quote(expected));
