@@ -2,7 +2,9 @@
 
 #include "util/plGlobals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <locale>
@@ -75,6 +77,28 @@ QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, co
             "setpts=" + FormatScaleFactor(factor) + "*PTS", output};
 }
 
+QList<PlannedRun> PlanRuns(OutputType type, const JobValues& v)
+{
+    // Unlike the input pattern, the palette path holds no number field: ffmpeg
+    // reads and writes such a path as it stands, so its "%" stay single.
+    const QString palette = AsEncoderPath(v.paletteFile);
+    const QString output = AsEncoderPath(v.outputFile);
+    switch (type) {
+    case OutputType::Gif:
+        return {{GifPaletteArgs(v.pattern, v.frameRate, palette), v.paletteFile},
+                {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile}};
+    case OutputType::Avi:
+        return {{AviArgs(v.pattern, v.frameRate, output), v.outputFile}};
+    case OutputType::Wmv:
+        return {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile}};
+    case OutputType::Mp4:
+        return {{Mp4Args(v.pattern, v.frameRate, v.width, v.height, output), v.outputFile}};
+    case OutputType::Fallback:
+        break;
+    }
+    return {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile}};
+}
+
 QString EscapePercent(const QString& path)
 {
     QString escaped = path;
@@ -111,12 +135,32 @@ int EncoderTimeoutMs(const char* text, bool* valid)
 
 namespace encoder {
 
-QString RunFailureReason(const RunOutcome& outcome)
+bool RemoveOutputAfterFailure(const std::optional<fsutil::FileState>& before,
+                              const std::optional<fsutil::FileState>& after)
+{
+    return after && (!before || *before != *after);
+}
+
+namespace {
+
+// Reasons for a run to fail about its frames, after every other reason.
+QString MissingFramesReason(const RunOutcome& outcome)
+{
+    if (!outcome.decodeError.isEmpty())
+        return "the encoder ended with code 0 but could not decode a frame: " + outcome.decodeError;
+    if (outcome.framesReported >= 0 && outcome.framesReported < outcome.minimumFrames)
+        return QString("the encoder ended with code 0 but wrote %1 of %2 frames")
+            .arg(outcome.framesReported)
+            .arg(outcome.framesHandedOver);
+    return QString();
+}
+
+QString RunProblemReason(const RunOutcome& outcome)
 {
     if (!outcome.started)
         return "the encoder could not be started: " + outcome.startError;
-    if (outcome.stoppedAtLimit)
-        return QString("the encoder was stopped at the time limit of %1 s").arg(outcome.limitMs / 1000);
+    if (outcome.stoppedWithoutProgress)
+        return QString("the encoder made no progress for %1 s").arg(outcome.limitMs / 1000);
     if (outcome.crashed)
         return "the encoder was killed by a signal";
     if (outcome.exitCode != 0)
@@ -128,6 +172,19 @@ QString RunFailureReason(const RunOutcome& outcome)
     if (!outcome.writeError.isEmpty())
         return "the encoder ended with code 0 but could not finish its output: " + outcome.writeError;
     return QString();
+}
+
+} // namespace
+
+QString RunFailureReason(const RunOutcome& outcome)
+{
+    const QString problem = RunProblemReason(outcome);
+    return problem.isEmpty() ? MissingFramesReason(outcome) : problem;
+}
+
+bool FramesWentMissing(const RunOutcome& outcome)
+{
+    return RunProblemReason(outcome).isEmpty() && !MissingFramesReason(outcome).isEmpty();
 }
 
 QString OutputWriteError(const QByteArray& encoderMessages)
@@ -144,4 +201,52 @@ QString OutputWriteError(const QByteArray& encoderMessages)
     return QString();
 }
 
+QString DecodeErrorLine(const QByteArray& encoderMessages)
+{
+    const int at = encoderMessages.indexOf(kDecodeErrorMarker);
+    if (at < 0)
+        return QString();
+    int end = at;
+    while (end < encoderMessages.size() && encoderMessages[end] != '\n' && encoderMessages[end] != '\r')
+        ++end;
+    return QString::fromUtf8(encoderMessages.mid(at, end - at)).trimmed();
+}
+
+bool ReportsFrameCount(const QStringList& args)
+{
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-v" && args[i + 1] == "warning")
+            return false;
+    }
+    return true;
+}
+
+int MinimumFrames(int handedOver, OutputType type, float factor)
+{
+    if (type != OutputType::Fallback || !(factor < 1.0f))
+        return handedOver;
+    return static_cast<int>(std::floor(std::max(0.0, static_cast<double>(handedOver) * factor)));
+}
+
+QStringList PacketCountArgs(const QString& movie)
+{
+    return {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets",
+            "-of", "csv=p=0", movie};
+}
+
+int PacketCount(const QByteArray& probeOutput)
+{
+    bool isNumber = false;
+    const int count = probeOutput.trimmed().toInt(&isNumber);
+    return isNumber && count >= 0 ? count : -1;
+}
+
+QString MovieFrameProblem(int packets, int handedOver, int minimum)
+{
+    if (packets >= minimum)
+        return QString();
+    return QString("the movie holds %1 of %2 frames").arg(packets).arg(handedOver);
+}
+
 } // namespace encoder
+

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "util/FileState.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 // Encoder argument lists per output type, and how their values are written.
@@ -25,6 +29,28 @@ QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output
 QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output);
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output);
 
+// One encoder run of a job: its arguments, and the file it must leave behind
+// non-empty (the palette of a GIF's first run, the animation otherwise).
+struct PlannedRun {
+    QStringList args;
+    QString output;
+};
+
+// What the runs of a job are made of.
+struct JobValues {
+    QString pattern;     // the input pattern as the encoder reads it
+    QString paletteFile; // where the GIF palette goes
+    QString outputFile;  // the animation, as given
+    int frameRate = 16;
+    float factor = 1.0f;
+    int width = 800; // MP4 only, already made even
+    int height = 600;
+};
+
+// The runs of an output type, in order: two for a GIF (palette, then the
+// animation), one for every other type.
+QList<PlannedRun> PlanRuns(OutputType type, const JobValues& values);
+
 // ffmpeg reads every "%" of an image path as a field: a literal one is written "%%".
 QString EscapePercent(const QString& path);
 
@@ -46,14 +72,18 @@ namespace encoder {
 struct RunOutcome {
     bool started = true;
     QString startError;
-    bool stoppedAtLimit = false;
+    bool stoppedWithoutProgress = false;
     int limitMs = 0;
     bool crashed = false;
     int exitCode = 0;
     QString expectedOutput; // empty: the run's output is not checked
     bool outputExists = true;
     qint64 outputSize = 1;
-    QString writeError; // what the encoder said when it could not finish its output
+    QString writeError;  // what the encoder said when it could not finish its output
+    QString decodeError; // what the encoder said when it could not decode a frame
+    int framesReported = -1; // the encoder's own count of the frames it wrote; -1: not printed
+    int framesHandedOver = 0;
+    int minimumFrames = 0;   // fewer frames written than this fail the run
 };
 
 // ffmpeg ends with code 0 even when writing the end of its output fails (a
@@ -61,7 +91,39 @@ struct RunOutcome {
 // printed, or empty.
 QString OutputWriteError(const QByteArray& encoderMessages);
 
+// ffmpeg goes on past a frame it cannot decode and still ends with code 0;
+// the first line in which it says so, or empty.
+constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
+QString DecodeErrorLine(const QByteArray& encoderMessages);
+
+// Whether the encoder prints its frame count under this list: every list
+// that does not quiet it with "-v warning".
+bool ReportsFrameCount(const QStringList& args);
+
+// The fewest frames a movie of `handedOver` frames may hold. A generic list
+// with a time factor below 1 lets a constant-rate container drop frames on
+// purpose, so the count is scaled down by the factor there.
+int MinimumFrames(int handedOver, OutputType type, float factor);
+
+// A failed job removes the file at the output path when the job created or
+// changed it; a file that was there before and that no run touched stays.
+bool RemoveOutputAfterFailure(const std::optional<fsutil::FileState>& before,
+                              const std::optional<fsutil::FileState>& after);
+
 // Why the run failed, in one line; empty when it succeeded.
 QString RunFailureReason(const RunOutcome& outcome);
+
+// True when the run failed only because frames went missing on the way: one
+// could not be decoded, or fewer were written than handed over.
+bool FramesWentMissing(const RunOutcome& outcome);
+
+// The generic list's container is unknown, so its movie's frames are counted
+// afterwards without decoding them: ffprobe's packet count of the first video
+// stream.
+QStringList PacketCountArgs(const QString& movie);
+// The count ffprobe printed for PacketCountArgs, or -1 when it printed none.
+int PacketCount(const QByteArray& probeOutput);
+// "the movie holds 1 of 12 frames" when the count is below the minimum; empty otherwise.
+QString MovieFrameProblem(int packets, int handedOver, int minimum);
 
 } // namespace encoder

@@ -1,47 +1,49 @@
 #include "movie/FrameNames.h"
 
 #include "movie/EncoderCommand.h"
-#include "util/plGlobals.h"
 
-#include <string>
+#include <algorithm>
 
 namespace framenames {
 
 namespace {
 
-std::wstring TiffForTif(const std::wstring& extension)
-{
-    return pxGlobals::StrCompare(extension, std::wstring(L"tif")) ? std::wstring(L"tiff") : extension;
-}
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
 } // namespace
 
-QString StagedExtension(const QString& sourcePath)
+QString PatternExtension(const QString& firstFrame)
 {
-    return pxGlobals::FromWide(TiffForTif(pxGlobals::GetFileExtn(pxGlobals::ToWide(sourcePath))));
+    const QString name = FileNameOf(firstFrame);
+    const int dot = name.lastIndexOf('.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    // Only ASCII letters fold, as with the C library's tolower.
+    return extension.toLatin1().toLower() == "tif" ? QStringLiteral("tiff") : extension;
 }
 
-QString StagedFramePath(const QString& workFolder, int number, int count, const QString& sourcePath)
+int StagedWidth(int count) { return QString::number(count).size(); }
+
+int ProductWidth(const QString& lastFrame)
 {
-    const int width = QString::number(count).size();
-    return workFolder + "/" + kStagedPrefix + QString("%1").arg(number, width, 10, QChar('0')) + "."
-        + StagedExtension(sourcePath);
+    const QString name = FileNameOf(lastFrame);
+    const int dot = name.indexOf('.');
+    return (dot < 0 ? name.size() : dot) - QString(kProductPrefix).size();
 }
 
-QString InputPattern(const QString& workFolder, bool productImages, const QString& firstFrame,
-                     const QString& lastFrame)
+QString StagedFramePath(const QString& workFolder, int number, int count, const QString& extension)
 {
-    const QString prefix = productImages ? kProductPrefix : kStagedPrefix;
-    const std::wstring extension = TiffForTif(pxGlobals::GetFileExtn(pxGlobals::ToWide(firstFrame)));
+    return workFolder + "/" + NumberedName(kStagedPrefix, number, StagedWidth(count), extension);
+}
 
-    const QString lastName = pxGlobals::FromWide(pxGlobals::GetFileNameWithExtn(pxGlobals::ToWide(lastFrame)));
-    const QString lastStem = lastName.left(lastName.indexOf('.') < 0 ? lastName.size() : lastName.indexOf('.'));
-    const int width = lastStem.size() - prefix.size();
+QString NumberedName(const QString& prefix, int number, int width, const QString& extension)
+{
+    return prefix + QString("%1").arg(number, std::max(width, 0), 10, QChar('0')) + "." + extension;
+}
 
-    const std::string narrowExtension = pxGlobals::decodeString1(extension, 1252);
-    const QString pattern = encoder::EscapePercent(workFolder) + "/" + prefix + "%" + QString::number(width) + "d."
-        + QString::fromLatin1(narrowExtension.data(), static_cast<int>(narrowExtension.size()));
-    return encoder::AsEncoderPath(pattern);
+QString InputPattern(const QString& workFolder, const QString& prefix, int width, const QString& extension)
+{
+    return encoder::AsEncoderPath(encoder::EscapePercent(workFolder) + "/" + prefix + "%" + QString::number(width)
+                                  + "d." + extension);
 }
 
 } // namespace framenames

@@ -9,17 +9,29 @@ namespace framenames {
 constexpr const char* kStagedPrefix = "_console_pltImgTemp_";
 constexpr const char* kProductPrefix = "_pltImgTemp_";
 
-// The extension a frame keeps when staged: the source's own, case kept, but "tif" in any case becomes "tiff".
-QString StagedExtension(const QString& sourcePath);
+// The extension the input pattern carries: the first frame's own, case kept,
+// but "tif" in any case becomes "tiff". Every staged copy carries it too, so
+// that frames of one format spelled differently (jpg, JPG, jpeg) are all read.
+QString PatternExtension(const QString& firstFrame);
+
+// Digits of the staged numbers: those of the frame count.
+int StagedWidth(int count);
+
+// Digits of the product's numbers, read off its last frame: the file name
+// (after the last "/"), cut at its first ".", less the product prefix. Zero or
+// below when that name is no longer than the prefix.
+int ProductWidth(const QString& lastFrame);
 
 // workFolder + "/_console_pltImgTemp_" + number (1-based, zero-padded to the digits of count) + "." + extension.
-QString StagedFramePath(const QString& workFolder, int number, int count, const QString& sourcePath);
+QString StagedFramePath(const QString& workFolder, int number, int count, const QString& extension);
 
-// The printf-style pattern the encoder reads the frames through, derived from
-// the first frame (extension) and the last frame (digit width) of the list in
-// use. Literal "%" of the working folder are doubled, and a relative path the
-// encoder would take for an option or a protocol gets "./" in front.
-QString InputPattern(const QString& workFolder, bool productImages, const QString& firstFrame,
-                     const QString& lastFrame);
+// The name the encoder reads for one number: prefix, number zero-padded to
+// `width` digits, ".", extension.
+QString NumberedName(const QString& prefix, int number, int width, const QString& extension);
+
+// The printf-style pattern the encoder reads the frames through. Literal "%"
+// of the working folder are doubled, and a relative path the encoder would take
+// for an option or a protocol gets "./" in front.
+QString InputPattern(const QString& workFolder, const QString& prefix, int width, const QString& extension);
 
 } // namespace framenames

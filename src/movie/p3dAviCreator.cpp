@@ -2,22 +2,30 @@
 
 #include "driver/Driver.h"
 #include "movie/EncoderCommand.h"
+#include "movie/FrameChecks.h"
 #include "movie/FrameNames.h"
 #include "movie/Progress.h"
+#include "movie/Watchdog.h"
+#include "util/FileState.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
+#include <QImageReader>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -55,7 +63,7 @@ QSet<QString> SourcesNamedLikeCopies(const QStringList& sources)
     return named;
 }
 
-void StopAtTimeLimit(QProcess& process)
+void StopEncoder(QProcess& process)
 {
     process.terminate();
     if (!process.waitForFinished(kTerminateGraceMs)) {
@@ -64,29 +72,72 @@ void StopAtTimeLimit(QProcess& process)
     }
 }
 
-// Waits for the encoder to end or the limit (-1: none) to pass. On a terminal
-// it wakes up now and then to show how far the encoder has come.
-void WaitForEncoder(QProcess& process, int limitMs, const std::function<void(qint64)>& showProgress)
+qint64 SizeOf(const QString& path)
 {
-    if (!progress::Line::Instance().enabled()) {
-        process.waitForFinished(limitMs);
-        return;
-    }
+    const std::optional<fsutil::FileState> state = fsutil::StateOf(path);
+    return state ? state->size : -1;
+}
+
+// Where a run's progress shows: its two capture files, its output, and the
+// frame file it has open.
+struct RunFiles {
+    QString errorCapture;
+    QString outputCapture;
+    QString output;
+    QString framePrefix;
+};
+
+watchdog::Sample SampleOf(const RunFiles& files, qint64 pid)
+{
+    watchdog::Sample sample;
+    sample.errorCaptureSize = SizeOf(files.errorCapture);
+    sample.outputCaptureSize = SizeOf(files.outputCapture);
+    sample.outputSize = SizeOf(files.output);
+    sample.openFrame = progress::FrameOpenedByProcess(pid, files.framePrefix);
+    return sample;
+}
+
+// Waits for the encoder to end, looking at it now and then; true when it
+// ended, false when it showed no progress for `limitMs` (-1: never given up).
+bool WaitForEncoder(QProcess& process, int limitMs, const RunFiles& files,
+                    const std::function<void(const watchdog::Sample&, qint64)>& showProgress)
+{
     const int sliceMs = 200;
+    watchdog::Watchdog dog(limitMs);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        int slice = sliceMs;
-        if (limitMs >= 0) {
-            const qint64 remaining = limitMs - clock.elapsed();
-            if (remaining <= 0)
-                return;
-            slice = static_cast<int>(std::min<qint64>(slice, remaining));
-        }
-        if (process.waitForFinished(slice) || process.state() == QProcess::NotRunning)
-            return;
-        showProgress(clock.elapsed());
+        if (process.waitForFinished(sliceMs) || process.state() == QProcess::NotRunning)
+            return true;
+        const watchdog::Sample sample = SampleOf(files, process.processId());
+        showProgress(sample, clock.elapsed());
+        if (dog.Expired(sample, clock.elapsed()))
+            return false;
     }
+}
+
+// The first line holding `marker` anywhere in the file, read in pieces so
+// that a capture of any size costs little memory.
+QByteArray FirstLineWith(const QString& path, const QByteArray& marker)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const qint64 piece = 1 << 20;
+    QByteArray carried;
+    while (!file.atEnd()) {
+        const QByteArray text = carried + file.read(piece);
+        int at = text.indexOf(marker);
+        if (at >= 0) {
+            QByteArray line = text.mid(at);
+            while (!file.atEnd() && line.indexOf('\n') < 0 && line.indexOf('\r') < 0 && line.size() < 4096)
+                line += file.read(256);
+            return line;
+        }
+        // Keep the end in case the marker straddles two pieces.
+        carried = text.right(marker.size());
+    }
+    return QByteArray();
 }
 
 QByteArray TailOf(const QString& path, qint64 bytes = 4096)
@@ -106,6 +157,116 @@ int TimeLimitMs()
         Log("RunExternalApp", std::string("PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of ")
                 + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
     return limit;
+}
+
+// Standard error goes to an anonymous in-memory file while the object
+// lives: image libraries (libpng) write their complaints there themselves.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_file = ::memfd_create("pellix-reader-messages", MFD_CLOEXEC);
+        m_saved = m_file >= 0 ? ::dup(STDERR_FILENO) : -1;
+        if (m_saved < 0 || ::dup2(m_file, STDERR_FILENO) < 0) {
+            Release();
+        }
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0)
+            ::dup2(m_saved, STDERR_FILENO);
+        Release();
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // What was written since the last call.
+    QString Take()
+    {
+        std::fflush(stderr);
+        if (m_file < 0)
+            return QString();
+        QByteArray text(static_cast<int>(std::min<off_t>(::lseek(m_file, 0, SEEK_END), 4096)), '\0');
+        const ssize_t got = ::pread(m_file, text.data(), static_cast<size_t>(text.size()), 0);
+        text.truncate(got > 0 ? static_cast<int>(got) : 0);
+        if (::ftruncate(m_file, 0) == 0)
+            ::lseek(m_file, 0, SEEK_SET);
+        return QString::fromLocal8Bit(text).simplified();
+    }
+
+private:
+    void Release()
+    {
+        for (int* fd : {&m_file, &m_saved}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+    int m_file = -1;
+    int m_saved = -1;
+};
+
+// The frame a reader for its format cannot read, and why. A reader's
+// complaint while reading (libpng's "Read Error" on a cut-off file) counts as
+// a failure too, and is kept off the console.
+struct UnreadableFrame {
+    QString frame;
+    QString reason;
+};
+
+std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
+{
+    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    StandardErrorCapture complaints;
+    for (const QString& frame : frames) {
+        // Formats without a reader here (TIFF without Qt's extra plugins) cannot tell.
+        if (!readable.contains(QFileInfo(frame).suffix().toLower().toLatin1()))
+            continue;
+        QImageReader reader(frame);
+        const bool read = !reader.read().isNull();
+        const QString complaint = complaints.Take();
+        if (!read)
+            return UnreadableFrame{frame, complaint.isEmpty() ? reader.errorString()
+                                                              : reader.errorString() + " (" + complaint + ")"};
+        if (!complaint.isEmpty())
+            return UnreadableFrame{frame, complaint};
+    }
+    return std::nullopt;
+}
+
+// ffprobe comes with ffmpeg: beside the encoder first, then on the PATH.
+QString ProbePath(const QString& encoderPath)
+{
+    const QString beside = QFileInfo(encoderPath).path() + "/ffprobe";
+    if (QFileInfo(beside).isFile() && QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable("ffprobe");
+}
+
+// The frames of the movie, counted by ffprobe without decoding them; on
+// failure -1, with the reason in `error`.
+int CountMovieFrames(const QString& probe, const QString& movie, int limitMs, QString* error)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)), QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        *error = "ffprobe could not be started: " + process.errorString();
+        return -1;
+    }
+    if (!process.waitForFinished(limitMs)) {
+        StopEncoder(process);
+        *error = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
+        return -1;
+    }
+    const int count = encoder::PacketCount(process.readAllStandardOutput());
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && count >= 0)
+        return count;
+    *error = "ffprobe could not count them: " + QString::fromUtf8(process.readAllStandardError()).simplified();
+    return -1;
 }
 
 } // namespace
@@ -135,13 +296,27 @@ bool p3dAviCreator::CreateAVI()
     Log("CreateAVI", "Start");
     if (!GetTheImages())
         return false;
-    if (m_CAEData.m_lstFramePaths.isEmpty())
+    const QStringList& found = m_CAEData.m_lstFramePaths;
+    if (found.isEmpty())
         return false;
+    if (const auto mismatch = framechecks::FirstFrameOfAnotherFormat(found)) {
+        Log("CreateAVI", framechecks::FormatMismatchText(*mismatch));
+        return false;
+    }
     if (!g_bPellixImages && !RenameTheImageFiles())
         return false;
 
     QString pattern;
     GetTheInputFormatFor_ffmpeg(pattern);
+    if (g_bPellixImages) {
+        const QString problem =
+            framechecks::ProductFrameProblem(found, WorkingFolder(), framenames::ProductWidth(found.last()),
+                                             framenames::PatternExtension(found.first()), fsutil::StateOf);
+        if (!problem.isEmpty()) {
+            Log("CreateAVI", problem);
+            return false;
+        }
+    }
     const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
 
     const QString encoderPath = GetExternalAppPath("ffmpeg");
@@ -152,45 +327,29 @@ bool p3dAviCreator::CreateAVI()
     }
 
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
-    const QString output = encoder::AsEncoderPath(m_sOutputFile);
-    const QString palette = WorkingFolder() + "/" + kPaletteName;
-    // Unlike the input pattern, the palette path holds no number field: ffmpeg
-    // reads and writes such a path as it stands, so its "%" stay single.
-    const QString paletteArg = encoder::AsEncoderPath(palette);
-
-    m_nRun = 1;
-    m_nRuns = type == encoder::OutputType::Gif ? 2 : 1;
-    bool encoded = false;
-    switch (type) {
-    case encoder::OutputType::Gif: {
-        const bool paletteMade =
-            RunExternalApp(encoderPath, encoder::GifPaletteArgs(pattern, m_nFrameRate, paletteArg), palette);
-        // The second run goes ahead whatever the first did; its own result is logged.
-        m_nRun = 2;
-        const bool gifMade = RunExternalApp(
-            encoderPath, encoder::GifPaletteUseArgs(pattern, paletteArg, m_fScaleFactor, output), m_sOutputFile);
-        encoded = paletteMade && gifMade;
-        break;
-    }
-    case encoder::OutputType::Avi:
-        encoded = RunExternalApp(encoderPath, encoder::AviArgs(pattern, m_nFrameRate, output), m_sOutputFile);
-        break;
-    case encoder::OutputType::Wmv:
-        encoded = RunExternalApp(encoderPath, encoder::WmvArgs(pattern, m_nFrameRate, output), m_sOutputFile);
-        break;
-    case encoder::OutputType::Mp4:
+    if (type == encoder::OutputType::Mp4)
         encoder::MakeSizeEven(m_nImageWidth, m_nImageHeight);
-        encoded = RunExternalApp(
-            encoderPath, encoder::Mp4Args(pattern, m_nFrameRate, m_nImageWidth, m_nImageHeight, output),
-            m_sOutputFile);
-        break;
-    case encoder::OutputType::Fallback:
-        encoded = RunExternalApp(
-            encoderPath, encoder::FallbackArgs(pattern, m_nFrameRate, m_fScaleFactor, output), m_sOutputFile);
-        break;
+    const QString palette = WorkingFolder() + "/" + kPaletteName;
+    const QList<encoder::PlannedRun> runs = encoder::PlanRuns(
+        type, {pattern, palette, m_sOutputFile, m_nFrameRate, m_fScaleFactor, m_nImageWidth, m_nImageHeight});
+    const int handedOver = FramesHandedOver();
+    const int minimumFrames = encoder::MinimumFrames(handedOver, type, m_fScaleFactor);
+
+    const std::optional<fsutil::FileState> outputBefore = fsutil::StateOf(m_sOutputFile);
+    m_bFrameUnreadable = false;
+    m_nRuns = runs.size();
+    bool encoded = true;
+    for (m_nRun = 1; m_nRun <= m_nRuns; ++m_nRun) {
+        // Every run goes ahead whatever the one before did; each result is logged.
+        const encoder::PlannedRun& run = runs[m_nRun - 1];
+        encoded = RunExternalApp(encoderPath, run.args, run.output, minimumFrames) && encoded;
     }
+    if (encoded && type == encoder::OutputType::Fallback)
+        encoded = CheckTheMovie(encoderPath, handedOver, minimumFrames);
 
     progress::Line::Instance().Clear();
+    if (!encoded)
+        ReportFailedMovie(outputBefore);
 
     for (const QString& copy : m_TempImageFiles)
         QFile::remove(copy);
@@ -210,6 +369,44 @@ bool p3dAviCreator::CreateAVI()
     return true;
 }
 
+int p3dAviCreator::FramesHandedOver() const
+{
+    return g_bPellixImages ? m_CAEData.m_lstFramePaths.size() : m_TempImageFiles.size();
+}
+
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, int handedOver, int minimumFrames)
+{
+    const QString probe = ProbePath(encoderPath);
+    if (probe.isEmpty()) {
+        Log("CreateAVI", "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH");
+        return false;
+    }
+    QString error;
+    const int frames = CountMovieFrames(probe, m_sOutputFile, TimeLimitMs(), &error);
+    if (frames < 0) {
+        Log("CreateAVI", "the movie's frames could not be counted: " + error);
+        return false;
+    }
+    const QString problem = encoder::MovieFrameProblem(frames, handedOver, minimumFrames);
+    if (!problem.isEmpty()) {
+        Log("CreateAVI", problem);
+        return false;
+    }
+    return true;
+}
+
+void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore)
+{
+    if (encoder::RemoveOutputAfterFailure(outputBefore, fsutil::StateOf(m_sOutputFile))
+        && QFile::remove(m_sOutputFile))
+        Log("CreateAVI", "removed the unfinished output " + m_sOutputFile);
+    // Only now, on the way out, are frames decoded a second time to find the bad one.
+    if (m_bFrameUnreadable) {
+        if (const auto unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths))
+            Log("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason);
+    }
+}
+
 void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
 {
     Log("GetTheInputFormatFor_ffmpeg", "Start");
@@ -220,7 +417,12 @@ void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
         return;
     }
     m_sLastImageFile = frames.last();
-    pattern = framenames::InputPattern(WorkingFolder(), g_bPellixImages, frames.first(), m_sLastImageFile);
+    // The staged copies' width is that of their numbering; the product's is read off its last frame.
+    const int width = g_bPellixImages ? framenames::ProductWidth(m_sLastImageFile)
+                                      : framenames::StagedWidth(frames.size());
+    pattern = framenames::InputPattern(WorkingFolder(),
+                                       g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix,
+                                       width, framenames::PatternExtension(frames.first()));
     Log("GetTheInputFormatFor_ffmpeg", "End");
 }
 
@@ -231,9 +433,12 @@ bool p3dAviCreator::RenameTheImageFiles()
     const QString workFolder = WorkingFolder();
     const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
     const int count = sources.size();
+    // Every copy carries the pattern's extension, so that one format spelled
+    // in several ways (jpg, JPG, jpeg) is read as one sequence.
+    const QString extension = framenames::PatternExtension(sources.first());
 
     for (int i = 0; i < count; ++i) {
-        const QString target = framenames::StagedFramePath(workFolder, i + 1, count, sources[i]);
+        const QString target = framenames::StagedFramePath(workFolder, i + 1, count, extension);
         // A target left by an interrupted run holds some other frame: it is never reused.
         const QFileInfo existing(target);
         const bool targetPresent = existing.exists() || existing.isSymLink();
@@ -290,7 +495,7 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
     }
 }
 
-bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString outputFile)
+bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString outputFile, int minimumFrames)
 {
     Log("RunExternalApp", "Start");
     if (args.isEmpty()) {
@@ -304,34 +509,40 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
         Log("RunExternalApp", line);
 
         const QString workFolder = WorkingFolder();
-        const QString errorFile = workFolder + "/StdErrorFile_Movie.txt";
-        const QString outputCapture = workFolder + "/StdOutputFile_Movie.txt";
+        RunFiles files;
+        files.errorCapture = workFolder + "/StdErrorFile_Movie.txt";
+        files.outputCapture = workFolder + "/StdOutputFile_Movie.txt";
+        files.output = outputFile;
+        files.framePrefix = g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
         const int limitMs = TimeLimitMs();
 
         auto process = std::make_unique<QProcess>();
         // The encoder must never wait for an answer: its standard input reads end-of-file at once.
         process->setStandardInputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(errorFile, QIODevice::Truncate);
-        process->setStandardOutputFile(outputCapture, QIODevice::Truncate);
+        process->setStandardErrorFile(files.errorCapture, QIODevice::Truncate);
+        process->setStandardOutputFile(files.outputCapture, QIODevice::Truncate);
         process->start(app, args, QIODevice::ReadWrite);
 
         encoder::RunOutcome outcome;
         outcome.limitMs = limitMs;
-        const int frames = g_bPellixImages ? m_CAEData.m_lstFramePaths.size() : m_TempImageFiles.size();
-        const QString framePrefix = g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
-        WaitForEncoder(*process, limitMs, [&](qint64 elapsedMs) {
-            int frame = progress::FrameFromStatistics(TailOf(errorFile));
+        outcome.framesHandedOver = FramesHandedOver();
+        outcome.minimumFrames = minimumFrames;
+        const bool ended = WaitForEncoder(*process, limitMs, files, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
+            if (!progress::Line::Instance().enabled())
+                return;
+            int frame = progress::FrameFromStatistics(TailOf(files.errorCapture));
             if (frame < 0)
-                frame = progress::FrameOpenedByProcess(process->processId(), framePrefix);
-            progress::Line::Instance().Show(progress::EncodingText(m_nRun, m_nRuns, frame, frames, elapsedMs));
+                frame = sample.openFrame;
+            progress::Line::Instance().Show(
+                progress::EncodingText(m_nRun, m_nRuns, frame, outcome.framesHandedOver, elapsedMs));
         });
         if (process->error() == QProcess::FailedToStart) {
             outcome.started = false;
             outcome.startError = process->errorString();
-        } else if (process->state() != QProcess::NotRunning) {
+        } else if (!ended) {
             // Stopped and waited for, so that no frame is removed under a running encoder.
-            outcome.stoppedAtLimit = true;
-            StopAtTimeLimit(*process);
+            outcome.stoppedWithoutProgress = true;
+            StopEncoder(*process);
         }
         outcome.crashed = process->exitStatus() == QProcess::CrashExit;
         outcome.exitCode = process->exitCode();
@@ -343,9 +554,14 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             outcome.outputExists = written.exists();
             outcome.outputSize = written.exists() ? written.size() : 0;
         }
-        outcome.writeError = encoder::OutputWriteError(TailOf(errorFile, 65536));
+        outcome.writeError = encoder::OutputWriteError(TailOf(files.errorCapture, 65536));
+        outcome.decodeError =
+            encoder::DecodeErrorLine(FirstLineWith(files.errorCapture, encoder::kDecodeErrorMarker));
+        if (encoder::ReportsFrameCount(args))
+            outcome.framesReported = progress::FrameFromStatistics(TailOf(files.errorCapture, 65536));
         const QString failure = encoder::RunFailureReason(outcome);
         if (!failure.isEmpty()) {
+            m_bFrameUnreadable = m_bFrameUnreadable || encoder::FramesWentMissing(outcome);
             Log("RunExternalApp", "failed: " + failure);
             return false;
         }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "scan/p3dGetCAEData.h"
+#include "util/FileState.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The movie job: has the frames found, staged and described by a pattern,
 // runs the encoder with the argument lists of the output type, and removes
@@ -18,8 +21,9 @@ public:
     void GetTheInputFormatFor_ffmpeg(QString& pattern);
     bool RenameTheImageFiles();
     QString GetExternalAppPath(QString appName);
-    // outputFile, when given, is the file the run must leave behind non-empty.
-    bool RunExternalApp(QString app, QStringList args, QString outputFile = QString());
+    // outputFile, when given, is the file the run must leave behind non-empty;
+    // a run that reports writing fewer than minimumFrames frames fails.
+    bool RunExternalApp(QString app, QStringList args, QString outputFile = QString(), int minimumFrames = 0);
 
     p3dGetCAEData m_CAEData;
     QStringList m_TempImageFiles;
@@ -33,6 +37,15 @@ public:
 
 private:
     void RemoveStagedCopies();
+    int FramesHandedOver() const;
+    // The generic list's container is unknown: count the frames of its movie.
+    bool CheckTheMovie(const QString& encoderPath, int handedOver, int minimumFrames);
+    // Removes what a failed job left at the output path, and names the frame
+    // the encoder could not read where one can be found.
+    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore);
+
+    // Set when a run failed because frames went missing.
+    bool m_bFrameUnreadable = false;
 
     // Which encoder run of the job is under way, for the progress line.
     int m_nRun = 0;

@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(ImageFolder, BadInputTest, ::testing::ValuesIn(kImageFo
 // An earlier file under the output's name: the GIF lists overwrite it, every
 // other type leaves it to ffmpeg, which refuses at once (its question reads
 // end-of-input) and keeps it; the limit is far off, so a wait would show as
-// "time limit" in place of the exit code.
+// "no progress" in place of the exit code.
 void ExistingOutput(Scene& s, const QString& output, const QStringList& options)
 {
     s.threeFrames();

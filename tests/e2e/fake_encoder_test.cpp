@@ -444,8 +444,8 @@ const FailureCase kFailureCases[] = {
     {"SecondGifRunFails", "ok,exit1", "anim.gif", nullptr, true, 2, {"done", "exit code 1"}, nullptr},
     {"SignalAvi", "signal", "anim.avi", nullptr, true, 1, {"signal"}, nullptr},
     {"SignalGif", "signal", "anim.gif", nullptr, true, 2, {"signal", "signal"}, nullptr},
-    {"HangGif", "hang", "anim.gif", "1", true, 2, {"time limit", "time limit"}, nullptr},
-    {"HangIgnoringTerminateAvi", "stubborn", "anim.avi", "1", true, 1, {"time limit"}, nullptr},
+    {"HangGif", "hang", "anim.gif", "1", true, 2, {"no progress for 1 s", "no progress for 1 s"}, nullptr},
+    {"HangIgnoringTerminateAvi", "stubborn", "anim.avi", "1", true, 1, {"no progress for 1 s"}, nullptr},
     // Were standard input left open, the fake would wait for its answer until the limit.
     {"PromptReadsEndOfFileMp4", "prompt", "anim.mp4", "60", true, 1, {"exit code 1"}, "eof"},
     {"NoOutputWmv", "nooutput", "anim.wmv", nullptr, true, 1, {"no output file"}, nullptr},

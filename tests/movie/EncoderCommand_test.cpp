@@ -233,10 +233,11 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
     const std::vector<FailureCase> cases = {
         {"not started", [](auto& o) { o.started = false; o.startError = "No such file or directory"; },
          "No such file or directory"},
-        {"time limit", [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 30000; }, "30"},
-        // Killed after the grace at the time limit: the limit is the reason.
-        {"time limit then killed", [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 5000; o.crashed = true; },
-         "limit"},
+        {"no progress", [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 30000; },
+         "the encoder made no progress for 30 s"},
+        // Killed after the grace once stopped: the lack of progress is the reason.
+        {"no progress then killed",
+         [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 5000; o.crashed = true; }, "no progress for 5 s"},
         {"signal", [](auto& o) { o.crashed = true; }, "signal"},
         {"exit code", [](auto& o) { o.exitCode = 3; }, "3"},
         {"exit code before missing output",
@@ -249,6 +250,14 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
         {"output not finished",
          [](auto& o) { o.writeError = "Error writing trailer of out.avi: No space left on device"; },
          "No space left on device"},
+        {"frame not decoded",
+         [](auto& o) { o.decodeError = "Error while decoding stream #0:0: Invalid data found when processing input"; },
+         "could not decode a frame: Error while decoding stream #0:0"},
+        {"fewer frames written",
+         [](auto& o) { o.framesReported = 11; o.framesHandedOver = 12; o.minimumFrames = 12; },
+         "wrote 11 of 12 frames"},
+        {"exit code before an undecoded frame", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while"; },
+         "exit code 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,12 +274,14 @@ TEST(EncoderRunFailure, ReasonsAreDistinct)
 {
     std::vector<std::function<void(encoder::RunOutcome&)>> kinds = {
         [](auto& o) { o.started = false; },
-        [](auto& o) { o.stoppedAtLimit = true; o.limitMs = 30000; },
+        [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 30000; },
         [](auto& o) { o.crashed = true; },
         [](auto& o) { o.exitCode = 1; },
         [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputExists = false; },
         [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputSize = 0; },
         [](auto& o) { o.writeError = "Error closing file a.gif: No space left on device"; },
+        [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; },
+        [](auto& o) { o.framesReported = 1; o.framesHandedOver = 12; o.minimumFrames = 12; },
     };
     QStringList reasons;
     for (const auto& set : kinds) {
@@ -303,3 +314,193 @@ TEST(EncoderRunFailure, OutputWriteErrorIsFoundInWhatTheEncoderPrinted)
         EXPECT_EQ(encoder::OutputWriteError(c.printed).toStdString(), c.error);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Frames that went missing on the way: a frame not decoded, or too few written.
+
+TEST(EncoderRunFailure, FramesGoMissingOnlyWhenNothingElseWentWrong)
+{
+    const struct {
+        const char* name;
+        std::function<void(encoder::RunOutcome&)> set;
+        bool missing;
+    } cases[] = {
+        {"success", [](auto&) {}, false},
+        {"decode error", [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; }, true},
+        {"count below the minimum", [](auto& o) { o.framesReported = 4; o.minimumFrames = 12; }, true},
+        {"count at the minimum", [](auto& o) { o.framesReported = 12; o.minimumFrames = 12; }, false},
+        {"count above the minimum (frames repeated)", [](auto& o) { o.framesReported = 30; o.minimumFrames = 12; },
+         false},
+        {"no count printed", [](auto& o) { o.framesReported = -1; o.minimumFrames = 12; }, false},
+        {"exit code as well", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while decoding"; }, false},
+        {"stopped as well", [](auto& o) { o.stoppedWithoutProgress = true; o.framesReported = 0; o.minimumFrames = 3; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        encoder::RunOutcome outcome;
+        c.set(outcome);
+        EXPECT_EQ(encoder::FramesWentMissing(outcome), c.missing);
+    }
+}
+
+TEST(EncoderRunFailure, DecodeErrorIsTheFirstSuchLine)
+{
+    const struct {
+        const char* printed;
+        const char* line;
+    } cases[] = {
+        {"", ""},
+        {"frame=   12 fps=0.0 q=-0.0 Lsize=  52kB\n", ""},
+        {"[png @ 0x1] chunk too big\nError while decoding stream #0:0: Invalid data found when processing input\n"
+         "frame=   12\rError while decoding stream #0:0: second\n",
+         "Error while decoding stream #0:0: Invalid data found when processing input"},
+        {"Error while decoding stream #0:0: Invalid data\r", "Error while decoding stream #0:0: Invalid data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(encoder::DecodeErrorLine(c.printed).toStdString(), c.line);
+    }
+}
+
+TEST(EncoderFrameCount, PrintedByEveryListThatIsNotQuieted)
+{
+    const QString p = kPattern;
+    EXPECT_FALSE(encoder::ReportsFrameCount(encoder::GifPaletteArgs(p, 16, kPalette)));
+    EXPECT_FALSE(encoder::ReportsFrameCount(encoder::GifPaletteUseArgs(p, kPalette, 1.0f, kOutput)));
+    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::AviArgs(p, 16, "a.avi")));
+    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::WmvArgs(p, 16, "a.wmv")));
+    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::Mp4Args(p, 16, 800, 600, "a.mp4")));
+    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::FallbackArgs(p, 16, 1.0f, "a.mkv")));
+    // "-v" alone, or "warning" as a file name, does not quiet the encoder.
+    EXPECT_TRUE(encoder::ReportsFrameCount({"-i", "warning", "-v"}));
+}
+
+TEST(EncoderFrameCount, MinimumIsScaledOnlyForTheGenericListBelowFactorOne)
+{
+    const struct {
+        int handedOver;
+        OutputType type;
+        float factor;
+        int minimum;
+    } cases[] = {
+        {12, OutputType::Fallback, 1.0f, 12}, {12, OutputType::Fallback, 2.5f, 12},
+        {12, OutputType::Fallback, 0.5f, 6},  {13, OutputType::Fallback, 0.5f, 6},
+        {12, OutputType::Fallback, 0.0f, 0},  {12, OutputType::Fallback, -2.0f, 0},
+        {12, OutputType::Mp4, 0.5f, 12},      {12, OutputType::Avi, 0.1f, 12},
+        {12, OutputType::Wmv, 0.1f, 12},      {12, OutputType::Gif, 0.5f, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.handedOver) + " frames, factor " + std::to_string(c.factor));
+        EXPECT_EQ(encoder::MinimumFrames(c.handedOver, c.type, c.factor), c.minimum);
+    }
+}
+
+TEST(EncoderFrameCount, MovieCheckCountsPacketsWithFfprobe)
+{
+    EXPECT_EQ(Joined(encoder::PacketCountArgs("/o/a.mkv")),
+              Joined({"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                      "stream=nb_read_packets", "-of", "csv=p=0", "/o/a.mkv"}));
+
+    const struct {
+        const char* printed;
+        int count;
+    } counts[] = {{"12\n", 12}, {"1", 1}, {"0\n", 0}, {"", -1}, {"N/A\n", -1}, {"-3\n", -1}, {"12 frames", -1}};
+    for (const auto& c : counts)
+        EXPECT_EQ(encoder::PacketCount(c.printed), c.count) << c.printed;
+
+    EXPECT_EQ(encoder::MovieFrameProblem(1, 12, 12).toStdString(), "the movie holds 1 of 12 frames");
+    EXPECT_EQ(encoder::MovieFrameProblem(5, 12, 6).toStdString(), "the movie holds 5 of 12 frames");
+    EXPECT_TRUE(encoder::MovieFrameProblem(12, 12, 12).isEmpty());
+    EXPECT_TRUE(encoder::MovieFrameProblem(6, 12, 6).isEmpty());
+    EXPECT_TRUE(encoder::MovieFrameProblem(24, 12, 12).isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// The output path after a failed job: removed when the job made or changed it.
+
+TEST(OutputAfterFailure, RemovedOnlyWhenThisJobCreatedOrChangedIt)
+{
+    const fsutil::FileState earlier{1, 100, 5000, 111, 111};
+    fsutil::FileState rewritten = earlier;
+    rewritten.modifiedNs = 222;
+    rewritten.changedNs = 222;
+    fsutil::FileState grown = earlier;
+    grown.size = 9000;
+    fsutil::FileState replaced = earlier;
+    replaced.inode = 101;
+    const std::optional<fsutil::FileState> none;
+    const struct {
+        const char* name;
+        std::optional<fsutil::FileState> before, after;
+        bool removed;
+    } cases[] = {
+        {"nothing before, nothing after", none, none, false},
+        {"created by the job", none, earlier, true},
+        {"there before, untouched (refused by the encoder)", earlier, earlier, false},
+        {"there before, rewritten in place", earlier, rewritten, true},
+        {"there before, grown", earlier, grown, true},
+        {"there before, replaced by a new file", earlier, replaced, true},
+        {"there before, gone after", earlier, none, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encoder::RemoveOutputAfterFailure(c.before, c.after), c.removed);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The runs of each output type, planned as data.
+
+TEST(EncoderPlan, RunsOfEveryOutputType)
+{
+    encoder::JobValues values;
+    values.pattern = kPattern;
+    values.paletteFile = kPalette;
+    values.frameRate = 10;
+    values.factor = 2.5f;
+    values.width = 640;
+    values.height = 480;
+    const struct {
+        const char* name;
+        OutputType type;
+        QString output;
+        std::vector<std::pair<QStringList, QString>> runs;
+    } cases[] = {
+        {"gif", OutputType::Gif, "/o/a.gif",
+         {{encoder::GifPaletteArgs(kPattern, 10, kPalette), kPalette},
+          {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif"}}},
+        {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi"}}},
+        {"wmv", OutputType::Wmv, "/o/a.wmv", {{encoder::WmvArgs(kPattern, 10, "/o/a.wmv"), "/o/a.wmv"}}},
+        {"mp4", OutputType::Mp4, "/o/a.mp4",
+         {{encoder::Mp4Args(kPattern, 10, 640, 480, "/o/a.mp4"), "/o/a.mp4"}}},
+        {"fallback", OutputType::Fallback, "/o/a.mkv",
+         {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv"}}},
+        // The encoder gets safe spellings; the run is checked on the file as given.
+        {"output with a leading dash", OutputType::Avi, "-a.avi", {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        values.outputFile = c.output;
+        const QList<encoder::PlannedRun> runs = encoder::PlanRuns(c.type, values);
+        ASSERT_EQ(runs.size(), static_cast<int>(c.runs.size()));
+        for (int i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(Joined(runs[i].args), Joined(c.runs[i].first));
+            EXPECT_EQ(runs[i].output.toStdString(), c.runs[i].second.toStdString());
+        }
+    }
+}
+
+TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)
+{
+    encoder::JobValues values;
+    values.pattern = "./-w%%/_console_pltImgTemp_%1d.png";
+    values.paletteFile = "-w%/_tlp_palette_.png";
+    values.outputFile = "out.gif";
+    const QList<encoder::PlannedRun> runs = encoder::PlanRuns(OutputType::Gif, values);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].args.last().toStdString(), "./-w%/_tlp_palette_.png");
+    EXPECT_EQ(runs[1].args[5].toStdString(), "./-w%/_tlp_palette_.png");
+    EXPECT_EQ(runs[0].output.toStdString(), "-w%/_tlp_palette_.png");
+}
+

@@ -3,6 +3,7 @@
 #include "support/E2eSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace e2e {
@@ -18,15 +19,25 @@ QString InstallToolCopy(const QString& folder)
     return copy;
 }
 
-bool InstallFakeEncoder(const QString& path, bool executable)
+namespace {
+
+bool InstallScript(const QString& script, const QString& path, bool executable)
 {
     QFile::remove(path);
-    if (!QFile::copy(SourceDir() + "/tests/e2e/support/fake_ffmpeg.sh", path))
+    if (!QFile::copy(SourceDir() + "/tests/e2e/support/" + script, path))
         return false;
     QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     if (executable)
         permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     return QFile::setPermissions(path, permissions);
+}
+
+} // namespace
+
+bool InstallFakeEncoder(const QString& path, bool executable)
+{
+    return InstallScript("fake_ffmpeg.sh", path, executable)
+        && InstallScript("fake_ffprobe.sh", QFileInfo(path).path() + "/ffprobe", true);
 }
 
 const FolderEntry* EncoderCall::entry(const QString& name) const

@@ -14,7 +14,8 @@ namespace e2e {
 // empty string on failure.
 QString InstallToolCopy(const QString& folder);
 
-// Installs the fake encoder script at `path`, executable or not.
+// Installs the fake encoder script at `path`, executable or not, and the fake
+// ffprobe (fake_ffprobe.sh) beside it.
 bool InstallFakeEncoder(const QString& path, bool executable = true);
 
 struct FolderEntry {

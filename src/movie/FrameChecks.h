@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "util/FileState.h"
+
+#include <functional>
+#include <optional>
+
+// Checks made before the encoder runs, so that it reads exactly the frames
+// found: one image format per series, and product-made frames that the input
+// pattern names one by one.
+namespace framechecks {
+
+struct FormatMismatch {
+    QString frame;       // the first frame of another format
+    QString format;      // its format
+    QString firstFormat; // the format of the series' first frame
+};
+
+// The encoder picks one decoder for the series from the pattern's extension,
+// so every frame must be of the first frame's format (jpg and JPEG are one).
+std::optional<FormatMismatch> FirstFrameOfAnotherFormat(const QStringList& frames);
+
+// "frame <path> is JPEG, but the series starts with PNG frames: ..."
+QString FormatMismatchText(const FormatMismatch& mismatch);
+
+// The file at a path, or nullopt when there is none; files are compared by
+// device and inode, so that two spellings of one path (relative, through a
+// link) name the same file.
+using Identify = std::function<std::optional<fsutil::FileState>(const QString& path)>;
+
+// The encoder's image reader starts at the lowest number from 0 to 4 whose
+// file exists, and stops at the first number whose file is missing.
+constexpr int kLastStartNumber = 4;
+
+// Why the encoder would not read exactly `frames` (product-made, in frame
+// order) through the pattern workFolder + "/" + prefix + %<width>d + "." +
+// extension; empty when it would. Names the first missing or odd frame.
+QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
+                            const QString& extension, const Identify& identify);
+
+} // namespace framechecks

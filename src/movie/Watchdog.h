@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Stops an encoder only when it has shown no sign of progress for a while, so
+// that a long encode that keeps working always finishes.
+namespace watchdog {
+
+// What the runner can see of a running encoder at one moment.
+struct Sample {
+    qint64 errorCaptureSize = 0;  // its captured standard error
+    qint64 outputCaptureSize = 0; // its captured standard output
+    qint64 outputSize = -1;       // the file it writes; -1 while absent
+    int openFrame = -1;           // number of the frame file it has open; -1: none
+};
+
+// Signs of progress from `last` to `now`: either capture grew, the output
+// grew, or the encoder has another frame file open than the last one seen.
+bool ProgressSeen(const Sample& last, const Sample& now);
+
+class Watchdog {
+public:
+    // limitMs: how long the encoder may go without progress; -1: for ever.
+    explicit Watchdog(int limitMs) : m_limitMs(limitMs) {}
+
+    // Takes in what the encoder shows at `nowMs` (since it started); true when
+    // it has shown no progress for the whole limit.
+    bool Expired(const Sample& now, qint64 nowMs);
+
+private:
+    int m_limitMs;
+    Sample m_last;
+    qint64 m_lastProgressMs = 0;
+};
+
+} // namespace watchdog

@@ -1,0 +1,165 @@
+#include "movie/FrameChecks.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// One format per series.
+
+TEST(FrameFormats, FirstFrameOfAnotherFormatIsNamedWithBothFormats)
+{
+    const struct {
+        const char* name;
+        QStringList frames;
+        const char* other; // nullptr: all of one format
+        const char* format;
+        const char* firstFormat;
+    } cases[] = {
+        {"all png", {"/in/f_1.png", "/in/f_2.png"}, nullptr, "", ""},
+        {"png in several cases", {"/in/f_1.png", "/in/f_2.PNG", "/in/f_3.Png"}, nullptr, "", ""},
+        {"jpg, JPG and jpeg are one format", {"/in/f_1.jpg", "/in/f_2.JPG", "/in/f_3.jpeg", "/in/f_4.JPEG"}, nullptr,
+         "", ""},
+        {"tif and tiff are one format", {"/in/f_1.TIF", "/in/f_2.tiff"}, nullptr, "", ""},
+        {"a jpg among png", {"/in/f_1.png", "/in/f_2.png", "/in/f_5.jpg", "/in/f_6.bmp"}, "/in/f_5.jpg", "JPEG",
+         "PNG"},
+        {"a png among jpeg", {"/in/f_1.jpeg", "/in/f_2.png"}, "/in/f_2.png", "PNG", "JPEG"},
+        {"gif and bmp", {"/in/a.gif", "/in/b.bmp"}, "/in/b.bmp", "BMP", "GIF"},
+        {"a dotted folder does not count", {"/in.png/f_1.gif", "/in.png/f_2.gif"}, nullptr, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mismatch = framechecks::FirstFrameOfAnotherFormat(c.frames);
+        if (!c.other) {
+            EXPECT_FALSE(mismatch.has_value());
+            continue;
+        }
+        ASSERT_TRUE(mismatch.has_value());
+        EXPECT_EQ(mismatch->frame.toStdString(), c.other);
+        EXPECT_EQ(mismatch->format.toStdString(), c.format);
+        EXPECT_EQ(mismatch->firstFormat.toStdString(), c.firstFormat);
+    }
+    EXPECT_FALSE(framechecks::FirstFrameOfAnotherFormat({}).has_value());
+}
+
+TEST(FrameFormats, TextNamesTheFrameAndBothFormats)
+{
+    const QString text = framechecks::FormatMismatchText({"/in/f_5.jpg", "JPEG", "PNG"});
+    EXPECT_EQ(text.toStdString(),
+              "frame /in/f_5.jpg is JPEG, but the series starts with PNG frames: the encoder reads one format per "
+              "series");
+}
+
+// ---------------------------------------------------------------------------
+// Product-made frames against the pattern the encoder reads them through.
+
+// A file system of a few paths: each maps to an inode; paths sharing an inode
+// are one file under two spellings.
+class FakeFiles {
+public:
+    FakeFiles(std::initializer_list<std::pair<const char*, quint64>> files)
+    {
+        for (const auto& [path, inode] : files)
+            m_inodes.insert(path, inode);
+    }
+    framechecks::Identify identify() const
+    {
+        return [this](const QString& path) -> std::optional<fsutil::FileState> {
+            if (!m_inodes.contains(path))
+                return std::nullopt;
+            return fsutil::FileState{7, m_inodes.value(path), 100, 1, 1};
+        };
+    }
+
+private:
+    QMap<QString, quint64> m_inodes;
+};
+
+QStringList Numbered(const QString& folder, std::initializer_list<const char*> numbers, const char* extension = "png")
+{
+    QStringList frames;
+    for (const char* number : numbers)
+        frames << folder + "/_pltImgTemp_" + number + "." + extension;
+    return frames;
+}
+
+struct ProductCase {
+    const char* name;
+    QStringList frames;
+    int width;
+    const char* extension;
+    FakeFiles files;
+    const char* problem; // "" when the encoder reads exactly the frames
+};
+
+TEST(ProductFrames, EncoderMustReadExactlyTheFramesFound)
+{
+    const QString w = "/w";
+    const ProductCase cases[] = {
+        {"1 to 3 in the working folder", Numbered(w, {"0001", "0002", "0003"}), 4, "png",
+         {{"/w/_pltImgTemp_0001.png", 1}, {"/w/_pltImgTemp_0002.png", 2}, {"/w/_pltImgTemp_0003.png", 3}}, ""},
+        {"starting at 0", Numbered(w, {"0", "1"}), 1, "png", {{"/w/_pltImgTemp_0.png", 1}, {"/w/_pltImgTemp_1.png", 2}},
+         ""},
+        {"starting at 4, the last start the encoder tries", Numbered(w, {"4", "5"}), 1, "png",
+         {{"/w/_pltImgTemp_4.png", 1}, {"/w/_pltImgTemp_5.png", 2}}, ""},
+        {"gap", Numbered(w, {"0001", "0002", "0003", "0005", "0006", "0007"}), 4, "png",
+         {{"/w/_pltImgTemp_0001.png", 1}, {"/w/_pltImgTemp_0002.png", 2}, {"/w/_pltImgTemp_0003.png", 3},
+          {"/w/_pltImgTemp_0005.png", 5}, {"/w/_pltImgTemp_0006.png", 6}, {"/w/_pltImgTemp_0007.png", 7}},
+         "frame /w/_pltImgTemp_0004.png is missing"},
+        {"first number beyond the start search", Numbered(w, {"5", "6"}), 1, "png",
+         {{"/w/_pltImgTemp_5.png", 1}, {"/w/_pltImgTemp_6.png", 2}},
+         "frame /w/_pltImgTemp_5.png comes first, but the encoder looks for the first frame among the numbers 0 to 4"},
+        {"a number repeated", {"/w/_pltImgTemp_01.png", "/w/_pltImgTemp_1.png", "/w/_pltImgTemp_02.png"}, 2, "png",
+         {{"/w/_pltImgTemp_01.png", 1}, {"/w/_pltImgTemp_1.png", 2}, {"/w/_pltImgTemp_02.png", 3}},
+         "frame /w/_pltImgTemp_1.png repeats the number 1"},
+        {"a number of another width", Numbered(w, {"0001", "002", "0003"}), 4, "png",
+         {{"/w/_pltImgTemp_0001.png", 1}, {"/w/_pltImgTemp_002.png", 2}, {"/w/_pltImgTemp_0003.png", 3}},
+         "frame /w/_pltImgTemp_002.png is not named as the input pattern reads it: /w/_pltImgTemp_0002.png"},
+        {"another spelling of the extension", {"/w/_pltImgTemp_1.png", "/w/_pltImgTemp_2.PNG"}, 1, "png",
+         {{"/w/_pltImgTemp_1.png", 1}, {"/w/_pltImgTemp_2.PNG", 2}},
+         "frame /w/_pltImgTemp_2.PNG is not named as the input pattern reads it: /w/_pltImgTemp_2.png"},
+        {"tif frames, read as tiff", Numbered(w, {"1", "2"}, "tif"), 1, "tiff",
+         {{"/w/_pltImgTemp_1.tif", 1}, {"/w/_pltImgTemp_2.tif", 2}},
+         "frame /w/_pltImgTemp_1.tif is not named as the input pattern reads it: /w/_pltImgTemp_1.tiff"},
+        {"not named as product frames", {"/w/frame_1.png", "/w/frame_2.png"}, -1, "png",
+         {{"/w/frame_1.png", 1}, {"/w/frame_2.png", 2}}, "frame /w/frame_2.png has no number after _pltImgTemp_"},
+        {"one frame without a number among numbered ones", {"/w/_pltImgTemp_x.png", "/w/_pltImgTemp_2.png"}, 1, "png",
+         {{"/w/_pltImgTemp_x.png", 1}, {"/w/_pltImgTemp_2.png", 2}},
+         "frame /w/_pltImgTemp_x.png is not named _pltImgTemp_ and a number"},
+        {"cut at the first dot", {"/w/_pltImgTemp_1.png", "/w/_pltImgTemp_2.final.png"}, 1, "png",
+         {{"/w/_pltImgTemp_1.png", 1}, {"/w/_pltImgTemp_2.final.png", 2}},
+         "frame /w/_pltImgTemp_2.final.png is not named as the input pattern reads it: /w/_pltImgTemp_2.png"},
+        // The input folder is another spelling of the working folder: the same files.
+        {"input folder through a link", Numbered("/link", {"1", "2"}), 1, "png",
+         {{"/link/_pltImgTemp_1.png", 1}, {"/link/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_1.png", 1},
+          {"/w/_pltImgTemp_2.png", 2}},
+         ""},
+        {"frames elsewhere, none in the working folder", Numbered("/in", {"1", "2"}), 1, "png",
+         {{"/in/_pltImgTemp_1.png", 1}, {"/in/_pltImgTemp_2.png", 2}},
+         "frame /in/_pltImgTemp_1.png is not the file the encoder reads: /w/_pltImgTemp_1.png"},
+        {"frames elsewhere, other files of those names in the working folder", Numbered("/in", {"1", "2"}), 1, "png",
+         {{"/in/_pltImgTemp_1.png", 1}, {"/in/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_1.png", 11},
+          {"/w/_pltImgTemp_2.png", 12}},
+         "frame /in/_pltImgTemp_1.png is not the file the encoder reads: /w/_pltImgTemp_1.png"},
+        {"a file before the first frame would be read first", Numbered("/in", {"2", "3"}), 1, "png",
+         {{"/in/_pltImgTemp_2.png", 2}, {"/in/_pltImgTemp_3.png", 3}, {"/w/_pltImgTemp_0.png", 10},
+          {"/w/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_3.png", 3}},
+         "frame /w/_pltImgTemp_0.png would be read before the first frame found"},
+        {"a file after the last frame would be read too", Numbered("/in", {"1", "2"}), 1, "png",
+         {{"/in/_pltImgTemp_1.png", 1}, {"/in/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_1.png", 1},
+          {"/w/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_3.png", 13}},
+         "frame /w/_pltImgTemp_3.png would be read after the last frame found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(framechecks::ProductFrameProblem(c.frames, w, c.width, c.extension, c.files.identify()).toStdString(),
+                  c.problem);
+    }
+}
+
+} // namespace
