@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -454,6 +455,15 @@ const FailureCase kFailureCases[] = {
     {"EmptyOutputGif", "ok,empty", "anim.gif", nullptr, true, 2, {"done", "empty output file"}, nullptr},
     {"NotExecutableGif", "ok", "anim.gif", nullptr, false, 0, {"could not be started", "could not be started"},
      nullptr},
+    {"SilentSleeperAvi", "hang", "anim.avi", "2", true, 1, {"the encoder made no progress for 2 s"}, nullptr},
+    {"PartOfTheOutputThenExit1Avi", "partial", "anim.avi", nullptr, true, 1, {"exit code 1"}, nullptr},
+    {"PartOfTheGifThenExit1", "ok,partial", "anim.gif", nullptr, true, 2, {"done", "exit code 1"}, nullptr},
+    // ffmpeg's own count ("frame=    2") is below the 3 frames handed over.
+    {"FewerFramesWrittenAvi", "stats", "anim.avi", nullptr, true, 1, {"wrote 2 of 3 frames"}, nullptr},
+    {"UndecodedFrameMp4", "undecoded", "anim.mp4", nullptr, true, 1,
+     {"could not decode a frame: Error while decoding stream #0:0: Invalid data found when processing input"},
+     nullptr},
+    {"UndecodedFrameGif", "ok,undecoded", "anim.gif", nullptr, true, 2, {"done", "could not decode a frame"}, nullptr},
 };
 
 class FailureTest : public FakeEncoderTest, public ::testing::WithParamInterface<FailureCase> {
@@ -516,13 +526,178 @@ TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
     ASSERT_GE(messages.size(), tail.size());
     EXPECT_TRUE(MessagesMatch(messages.mid(messages.size() - tail.size()), tail));
 
-    // Staged copies and palette are gone; the sources are untouched.
+    // Staged copies and palette are gone; the sources are untouched; whatever
+    // the encoder wrote at the output path is gone too.
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
     EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeEncoderFailures, FailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A file at the output path before the job: kept unless the job changed it
+
+struct EarlierOutputCase {
+    const char* name;
+    const char* mode;
+    const char* output;
+    bool kept;
+};
+
+void PrintTo(const EarlierOutputCase& c, std::ostream* out) { *out << c.name; }
+
+const EarlierOutputCase kEarlierOutputCases[] = {
+    // ffmpeg asks whether to overwrite, reads end-of-input and refuses: the file was never touched.
+    {"RefusedByTheEncoderMp4", "prompt", "anim.mp4", true},
+    {"OverwrittenInPartAvi", "partial", "anim.avi", false},
+    {"SecondGifRunFailsWithoutWritingIt", "ok,exit1", "anim.gif", true},
+    {"OverwrittenInPartBySecondGifRun", "ok,partial", "anim.gif", false},
+};
+
+class EarlierOutputTest : public FakeEncoderTest, public ::testing::WithParamInterface<EarlierOutputCase> {
+};
+
+TEST_P(EarlierOutputTest, FailedJobRemovesTheOutputOnlyWhereItChangedIt)
+{
+    const EarlierOutputCase& c = GetParam();
+    addFrames(kThreeFrames);
+    const QString output = ws.writeFile(QString("out/") + c.output, "an earlier animation\n");
+    const ToolRun run = runTool(basicArgs(c.output), {{"FAKE_FFMPEG_MODE", c.mode}});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+    const bool removedLine = log().contains(kCreator + "CreateAVI():removed the unfinished output " + output);
+    if (c.kept) {
+        EXPECT_EQ(ReadFile(output).toStdString(), "an earlier animation\n");
+        EXPECT_FALSE(removedLine);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(output)) << ReadFile(output).toStdString();
+        EXPECT_TRUE(removedLine) << log().join('\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderEarlierOutput, EarlierOutputTest, ::testing::ValuesIn(kEarlierOutputCases),
+                         [](const ::testing::TestParamInfo<EarlierOutputCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The watchdog: an encoder that keeps showing progress is never stopped
+
+struct ProgressCase {
+    const char* name;
+    const char* mode;
+    const char* timeout; // PELLIX_ENCODER_TIMEOUT; nullptr: the default of 30 s
+    const char* seconds; // FAKE_FFMPEG_SECONDS
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.name; }
+
+const ProgressCase kProgressCases[] = {
+    // Longer than the default limit, a line a second.
+    {"StandardErrorEverySecondFor45sUnderTheDefault", "chatty", nullptr, "45"},
+    {"StandardOutputEverySecondUnderTwoSeconds", "chattyout", "2", "5"},
+    {"OutputGrowingEverySecondUnderTwoSeconds", "grower", "2", "5"},
+    // Silent, but opening one frame after another (three frames, a second each).
+    {"FramesOpenedInTurnUnderTwoSeconds", "reader", "2", "0"},
+};
+
+class ProgressTest : public FakeEncoderTest, public ::testing::WithParamInterface<ProgressCase> {
+};
+
+TEST_P(ProgressTest, EncoderThatKeepsWorkingFinishes)
+{
+    const ProgressCase& c = GetParam();
+    addFrames(kThreeFrames);
+    QMap<QString, QString> environment = {{"FAKE_FFMPEG_MODE", c.mode}, {"FAKE_FFMPEG_SECONDS", c.seconds}};
+    if (c.timeout)
+        environment.insert("PELLIX_ENCODER_TIMEOUT", c.timeout);
+    const ToolRun run = runTool(basicArgs("anim.avi"), environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << log().join('\n').toStdString();
+    EXPECT_TRUE(log().contains(kRunner + "done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderProgress, ProgressTest, ::testing::ValuesIn(kProgressCases),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The generic list's movie is counted with ffprobe
+
+struct MovieCheckCase {
+    const char* name;
+    const char* packets;    // FAKE_FFPROBE_PACKETS; nullptr: no fake ffprobe beside the encoder
+    const char* options;    // "-SF" value; nullptr: none
+    const char* lastLine;   // the job's line before the clean-up, after its prefix; nullptr: success
+};
+
+void PrintTo(const MovieCheckCase& c, std::ostream* out) { *out << c.name; }
+
+const MovieCheckCase kMovieCheckCases[] = {
+    {"EveryFrameCounted", "3", nullptr, nullptr},
+    {"OneFrameCounted", "1", nullptr, "the movie holds 1 of 3 frames"},
+    // A constant-rate container drops frames on purpose when the time factor shortens the movie.
+    {"HalfTheFramesAtFactorOneHalf", "1", "0.5", nullptr},
+    {"NoFrameAtFactorOneHalf", "0", "0.5", "the movie holds 0 of 3 frames"},
+    {"ProbeFails", "fail", nullptr,
+     "the movie's frames could not be counted: ffprobe could not count them: fake ffprobe: Invalid data found when "
+     "processing input"},
+    {"NoProbeAnywhere", nullptr, nullptr,
+     "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH"},
+};
+
+class MovieCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<MovieCheckCase> {
+};
+
+TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
+{
+    const MovieCheckCase& c = GetParam();
+    addFrames(kThreeFrames);
+    QMap<QString, QString> environment;
+    if (c.packets) {
+        environment.insert("FAKE_FFPROBE_PACKETS", c.packets);
+    } else {
+        ASSERT_TRUE(QFile::remove(bin + "/ffprobe"));
+        environment.insert("PATH", ws.makeDir("empty-path"));
+    }
+    QStringList args = basicArgs("anim.mkv");
+    if (c.options)
+        args << "-SF" << c.options;
+    const ToolRun run = runTool(args, environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = log();
+    if (!c.lastLine) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << messages.join('\n').toStdString();
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        const QString line = kCreator + "CreateAVI():" + c.lastLine;
+        EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n"
+                                             << messages.join('\n').toStdString();
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+    }
+    if (c.packets) {
+        // The ffprobe beside the encoder counted the movie the encoder wrote.
+        QByteArray expected;
+        for (const char* arg : {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                "stream=nb_read_packets", "-of", "csv=p=0"})
+            expected += QByteArray(arg) + '\0';
+        expected += (ws.out() + "/anim.mkv").toUtf8() + '\0';
+        EXPECT_EQ(Quote(ReadFile(record + "/probe.args")), Quote(expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderMovieCheck, MovieCheckTest, ::testing::ValuesIn(kMovieCheckCases),
+                         [](const ::testing::TestParamInfo<MovieCheckCase>& info) { return info.param.name; });
+
+// Other output types are not counted afterwards: their lists keep every frame.
+TEST_F(FakeEncoderTest, OnlyTheGenericListIsCountedAfterwards)
+{
+    addFrames(kThreeFrames);
+    for (const char* output : {"anim.gif", "anim.avi", "anim.wmv", "anim.mp4"}) {
+        const ToolRun run = runTool(basicArgs(output), {{"FAKE_FFPROBE_PACKETS", "0"}});
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << output << run.describe();
+    }
+    EXPECT_FALSE(QFileInfo::exists(record + "/probe.args"));
+}
 
 // ---------------------------------------------------------------------------
 // Time limit setting

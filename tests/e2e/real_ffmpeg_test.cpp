@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace e2e;
 
 namespace {
@@ -373,4 +375,158 @@ TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
 INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testing::ValuesIn(kExistingOutputCases),
                          [](const ::testing::TestParamInfo<ExistingOutputCase>& info) { return info.param.name; });
 
+// ---------------------------------------------------------------------------
+// Every frame found reaches the movie, or the run fails and leaves no movie
+
+const QString kJobLine = "PellixAnimationConsole::p3dAviCreator::CreateAVI():";
+
+struct EveryFrameCase {
+    const char* name;
+    QStringList frames;    // generated in this order, into the image folder
+    const char* inDir;     // the image folder, relative to the scratch root
+    const char* workDir;   // the working folder, relative to the scratch root
+    const char* output;    // file name in out/
+    QStringList options;
+    // Changes the frames once they are made: "@IN@" is the image folder.
+    std::function<void(const QString& in)> spoil;
+    int frames_in_movie;   // -1: the run fails
+    const char* logLine;   // the failure's line after the job's prefix ("@IN@", "@WORK@" expanded); "" on success
+};
+
+void PrintTo(const EveryFrameCase& c, std::ostream* out) { *out << c.name; }
+
+QStringList Spelled(const char* stem, const QStringList& extensions, int count)
+{
+    QStringList names;
+    for (int k = 1; k <= count; ++k)
+        names.append(QString("%1%2.%3").arg(stem).arg(k).arg(extensions[(k - 1) % extensions.size()]));
+    return names;
+}
+
+void Rename(const QString& folder, const QString& from, const QString& to)
+{
+    ASSERT_TRUE(QFile::rename(folder + "/" + from, folder + "/" + to)) << from.toStdString();
+}
+
+void CutInHalf(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() / 2)) << path.toStdString();
+}
+
+const EveryFrameCase kEveryFrameCases[] = {
+    // The pattern takes the first frame's extension: a JPEG or ".PNG" frame among png frames went missing.
+    {"OtherFormatsAmongPngGif", Names("f_%1.png", kFrameCount), "in", "work", "anim.gif", {},
+     [](const QString& in) {
+         Rename(in, "f_5.png", "f_5.jpg");
+         Rename(in, "f_9.png", "f_9.PNG");
+     },
+     -1, "frame @IN@/f_5.jpg is JPEG, but the series starts with PNG frames: the encoder reads one format per series"},
+    {"JpegSpelledThreeWaysGif", Spelled("f_", {"jpg", "JPG", "jpeg"}, kFrameCount), "in", "work", "anim.gif", {},
+     nullptr, kFrameCount, ""},
+    {"JpegSpelledThreeWaysMp4", Spelled("f_", {"jpeg", "jpg", "JPG"}, kFrameCount), "in", "work", "anim.mp4",
+     {"-IMG_DIM", "64", "48"}, nullptr, kFrameCount, ""},
+    // The encoder stops at the first number it cannot find.
+    {"ProductFramesWithAGapGif",
+     {"_pltImgTemp_0001.png", "_pltImgTemp_0002.png", "_pltImgTemp_0003.png", "_pltImgTemp_0005.png",
+      "_pltImgTemp_0006.png", "_pltImgTemp_0007.png"},
+     "work", "work", "anim.gif", {"-PELLIX_IMAGES", "1"}, nullptr, -1, "frame @WORK@/_pltImgTemp_0004.png is missing"},
+    {"ProductFramesOutsideTheWorkingFolderGif", Names("_pltImgTemp_%1.png", 9), "in", "work", "anim.gif",
+     {"-PELLIX_IMAGES", "1"}, nullptr, -1,
+     "frame @IN@/_pltImgTemp_1.png is not the file the encoder reads: @WORK@/_pltImgTemp_1.png"},
+    // ffmpeg skips (GIF) or repeats (MP4) a frame it cannot decode, and ends with 0.
+    {"TruncatedFrameInTheMiddleGif", Names("f_%1.png", kFrameCount), "in", "work", "anim.gif", {},
+     [](const QString& in) { CutInHalf(in + "/f_6.png"); }, -1,
+     "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
+    {"TruncatedFrameInTheMiddleMp4", Names("f_%1.png", kFrameCount), "in", "work", "anim.mp4",
+     {"-IMG_DIM", "64", "48"}, [](const QString& in) { CutInHalf(in + "/f_6.png"); }, -1,
+     "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
+    {"GenericMkvKeepsEveryFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.mkv", {}, nullptr, kFrameCount,
+     ""},
+    {"GenericWebpHoldsOneFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.webp", {}, nullptr, -1,
+     "the movie holds 1 of 12 frames"},
+    // The pattern's width once came from the last staged name split at the backslash.
+    {"BackslashInWorkingFolderGif", Names("f_%1.png", kFrameCount), "in", "w\\k", "anim.gif", {}, nullptr, kFrameCount,
+     ""},
+    {"BackslashInWorkingFolderProductFramesAvi", Names("_pltImgTemp_%1.png", 9), "w\\k", "w\\k", "anim.avi",
+     {"-PELLIX_IMAGES", "1"}, nullptr, 9, ""},
+};
+
+class EveryFrameTest : public ::testing::TestWithParam<EveryFrameCase> {
+};
+
+TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
+{
+    const EveryFrameCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    const QString in = ws.makeDir(c.inDir);
+    const QString work = ws.makeDir(c.workDir);
+    QString errors;
+    ASSERT_TRUE(MakeFrames(in, c.frames, &errors)) << errors.toStdString();
+    if (c.spoil)
+        c.spoil(in);
+    const QStringList sourceNames = FolderEntries(in);
+    const QMap<QString, QByteArray> sources = SnapshotOf(in, sourceNames);
+
+    const QString output = ws.out() + "/" + c.output;
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    const ToolRun run = RunProgram(BuiltTool(), QStringList{work, in, output} + c.options, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = LogMessages(work + "/" + kLogName);
+    const std::string context = run.describe() + "\nlog:\n" + messages.join('\n').toStdString();
+
+    if (c.frames_in_movie >= 0) {
+        ASSERT_EQ(run.out.toStdString(), kSuccessText) << context;
+        ExpectAnimation(output, c.frames_in_movie, 64, 48);
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << context;
+        const QString line = kJobLine + QString(c.logLine).replace("@IN@", in).replace("@WORK@", work);
+        EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n" << context;
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
+    }
+    // The frames, product-made ones included, stay as they were; nothing staged stays.
+    EXPECT_TRUE(SameFiles(sources, SnapshotOf(in, sourceNames)));
+    for (const QString& name : FolderEntries(work)) {
+        EXPECT_FALSE(name.startsWith("_console_pltImgTemp_") || name == "_tlp_palette_.png") << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderEveryFrame, EveryFrameTest, ::testing::ValuesIn(kEveryFrameCases),
+                         [](const ::testing::TestParamInfo<EveryFrameCase>& info) { return info.param.name; });
+
+// A long encode that keeps working finishes, however much longer than the
+// limit it takes: frames of noise, which x264 encodes slowly, with a limit of
+// a few seconds on the lack of progress.
+TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    const int frames = 60;
+    QString errors;
+    ASSERT_TRUE(RunMediaTool("ffmpeg",
+                             {"-v", "error", "-f", "lavfi", "-i",
+                              "nullsrc=s=1280x720:r=25,geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'",
+                              "-frames:v", QString::number(frames), "-start_number", "1", ws.in() + "/f_%d.png"},
+                             nullptr, &errors))
+        << errors.toStdString();
+
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    options.environment.insert("PELLIX_ENCODER_TIMEOUT", "3");
+    const QString output = ws.out() + "/long.mp4";
+    const ToolRun run =
+        RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-FR", "30", "-IMG_DIM", "1280", "720"}, options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogMessages(ws.work() + "/" + kLogName).join('\n').toStdString();
+    const Probe probe = ProbeVideo(output);
+    ASSERT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
+    EXPECT_EQ(probe.frames, frames);
+    EXPECT_EQ(probe.width, 1280);
+    EXPECT_EQ(probe.height, 720);
+}
+
 } // namespace
+

@@ -28,6 +28,15 @@
 #   gate      create N.waiting in $FAKE_FFMPEG_RECORD, wait until the file
 #             "release" appears there (giving up after 100 s with exit 3),
 #             then as ok
+#   chatty    write a line to standard error every second for
+#             $FAKE_FFMPEG_SECONDS seconds (default 45), then as ok
+#   chattyout the same on standard output
+#   reader    hold each staged frame of $FAKE_FFMPEG_WATCH open for a second
+#             in turn, writing nothing, then as ok
+#   grower    add a line to the output file every second for
+#             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
+#   partial   write part of the output file, then exit 1
+#   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
 set -u
 
 record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
@@ -122,6 +131,44 @@ gate)
         sleep 0.05
         waited=$((waited + 1))
     done
+    write_output
+    exit 0 ;;
+chatty|chattyout)
+    second=0
+    while [ "$second" -lt "${FAKE_FFMPEG_SECONDS:-45}" ]; do
+        second=$((second + 1))
+        if [ "$mode" = chatty ]; then
+            echo "fake encoder: still working, second $second" >&2
+        else
+            echo "fake encoder: still working, second $second"
+        fi
+        sleep 1
+    done
+    write_output
+    exit 0 ;;
+reader)
+    for frame in "$watch"/_console_pltImgTemp_*; do
+        exec 3< "$frame"
+        sleep 1
+        exec 3<&-
+    done
+    write_output
+    exit 0 ;;
+grower)
+    : > "$output"
+    second=0
+    while [ "$second" -lt "${FAKE_FFMPEG_SECONDS:-45}" ]; do
+        second=$((second + 1))
+        echo "second $second of the output" >> "$output"
+        sleep 1
+    done
+    exit 0 ;;
+partial)
+    printf 'the first part of an animation' > "$output"
+    echo "fake encoder: failing halfway" >&2
+    exit 1 ;;
+undecoded)
+    echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
     write_output
     exit 0 ;;
 *)
