@@ -10,7 +10,6 @@
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +126,7 @@ QByteArray FirstLineWith(const QString& path, const QByteArray& marker)
     QByteArray carried;
     while (!file.atEnd()) {
         const QByteArray text = carried + file.read(piece);
-        int at = text.indexOf(marker);
+        const int at = text.indexOf(marker);
         if (at >= 0) {
             QByteArray line = text.mid(at);
             while (!file.atEnd() && line.indexOf('\n') < 0 && line.indexOf('\r') < 0 && line.size() < 4096)
@@ -265,7 +264,8 @@ int CountMovieFrames(const QString& probe, const QString& movie, int limitMs, QS
     const int count = encoder::PacketCount(process.readAllStandardOutput());
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && count >= 0)
         return count;
-    *error = "ffprobe could not count them: " + QString::fromUtf8(process.readAllStandardError()).simplified();
+    const QString said = QString::fromUtf8(process.readAllStandardError()).simplified();
+    *error = "ffprobe could not count them: " + (said.isEmpty() ? QString("it found no video stream") : said);
     return -1;
 }
 
