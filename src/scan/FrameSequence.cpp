@@ -1,5 +1,7 @@
 #include "scan/FrameSequence.h"
 
+#include "util/ImageFormats.h"
+
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
@@ -9,23 +11,6 @@
 
 namespace frameseq {
 namespace {
-
-// Extensions are compared with single-byte tolower, which folds only A-Z;
-// folding by hand keeps look-alike letters such as U+0130 from matching.
-bool EqualsFoldingAscii(QStringView text, const char* lower)
-{
-    int i = 0;
-    for (; lower[i] != '\0'; ++i) {
-        if (i >= text.size())
-            return false;
-        char16_t c = text[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (c != char16_t(lower[i]))
-            return false;
-    }
-    return i == text.size();
-}
 
 // Text after the last "."; empty when the name holds no dot.
 QString ExtensionOf(const QString& name)
@@ -233,15 +218,7 @@ QString Joined(std::initializer_list<QStringView> pieces)
 
 bool IsAcceptedImageName(const QString& name)
 {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QStringView ext = QStringView(name).mid(dot + 1);
-    for (const char* accepted : {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif"}) {
-        if (EqualsFoldingAscii(ext, accepted))
-            return true;
-    }
-    return false;
+    return name.contains(QLatin1Char('.')) && !imageformats::FormatOfExtension(imageformats::ExtensionOf(name)).isEmpty();
 }
 
 int StemLength(const QString& name)
