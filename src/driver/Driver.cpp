@@ -1,5 +1,7 @@
 #include "driver/Driver.h"
 
+#include "driver/StartupRuntimeFolder.h"
+#include "driver/Usage.h"
 #include "movie/Progress.h"
 #include "util/FolderEntries.h"
 #include "util/FolderLock.h"
@@ -108,12 +110,29 @@ void WriteAppVersionIntoLogFile()
     plUtils::LogMsg("PellixAnimationConsole: Linux64 Application", false);
 }
 
-int PellixMain(int& argc, char** argv)
+std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 {
     SelectHeadlessPlatformIfNeeded();
-    QApplication application(argc, argv);
-    if (argc < 2)
+    const StartupRuntimeFolder runtimeFolder;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int PellixMain(int& argc, char** argv)
+{
+    const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
+    switch (RequestOf(argc, argv)) {
+    case ConsoleRequest::Usage:
+        std::fputs(UsageText(), stderr);
         return 0;
+    case ConsoleRequest::Help:
+        std::fputs(UsageText(), stdout);
+        return 0;
+    case ConsoleRequest::Version:
+        std::puts(VersionLine().c_str());
+        return 0;
+    case ConsoleRequest::Run:
+        break;
+    }
 
     g_sPellixTempPath = argv[1];
     const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();
