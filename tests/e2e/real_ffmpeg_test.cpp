@@ -138,6 +138,15 @@ QStringList Names(const char* format, int count)
 
 const QStringList kWorkAfterRun = {kLogName, kStdErrName, kStdOutName};
 
+// The tool's arguments for a job from in/ to out/<file> with the options.
+QStringList JobArgs(const Workspace& ws, const char* file, const std::vector<const char*>& options)
+{
+    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + file};
+    for (const char* option : options)
+        args.append(option);
+    return args;
+}
+
 // ---------------------------------------------------------------------------
 // Frame series × output types
 
@@ -194,12 +203,9 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     const QMap<QString, QByteArray> sources = Snapshot(ws.in());
     ASSERT_EQ(sources.size(), series.frames.size() + (series.logo ? 1 : 0));
 
-    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + output.file};
-    for (const char* option : output.options)
-        args.append(option);
     RunOptions options;
     options.workingDirectory = ws.root();
-    const ToolRun run = RunProgram(BuiltTool(), args, options);
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output.file, output.options), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.out.toStdString(), kSuccessText)
@@ -270,10 +276,7 @@ TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
     ASSERT_TRUE(ws.isValid());
     QString errors;
     ASSERT_TRUE(MakeFrames(ws.in(), Names("frame_%1.png", kFrameCount), &errors)) << errors.toStdString();
-    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + c.file};
-    for (const char* option : c.options)
-        args.append(option);
-    const ToolRun run = RunProgram(BuiltTool(), args);
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, c.options));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
 
