@@ -120,19 +120,8 @@ std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 int PellixMain(int& argc, char** argv)
 {
     const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
-    switch (RequestOf(argc, argv)) {
-    case ConsoleRequest::Usage:
-        std::fputs(UsageText(), stderr);
+    if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
-    case ConsoleRequest::Help:
-        std::fputs(UsageText(), stdout);
-        return 0;
-    case ConsoleRequest::Version:
-        std::puts(VersionLine().c_str());
-        return 0;
-    case ConsoleRequest::Run:
-        break;
-    }
 
     g_sPellixTempPath = argv[1];
     const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();

@@ -2,6 +2,7 @@
 
 #include "driver/Driver.h"
 
+#include <cstdio>
 #include <cstring>
 
 ConsoleRequest RequestOf(int argc, char** argv)
@@ -16,6 +17,24 @@ ConsoleRequest RequestOf(int argc, char** argv)
     if (std::strcmp(only, "--version") == 0)
         return ConsoleRequest::Version;
     return ConsoleRequest::Run;
+}
+
+bool AnswerRequest(ConsoleRequest request)
+{
+    switch (request) {
+    case ConsoleRequest::Usage:
+        std::fputs(UsageText(), stderr);
+        return true;
+    case ConsoleRequest::Help:
+        std::fputs(UsageText(), stdout);
+        return true;
+    case ConsoleRequest::Version:
+        std::puts(VersionLine().c_str());
+        return true;
+    case ConsoleRequest::Run:
+        break;
+    }
+    return false;
 }
 
 const char* UsageText()

@@ -15,6 +15,10 @@ enum class ConsoleRequest {
 // they are ordinary arguments.
 ConsoleRequest RequestOf(int argc, char** argv);
 
+// Prints what a usage, help or version request asks for and returns true;
+// returns false for a run, printing nothing.
+bool AnswerRequest(ConsoleRequest request);
+
 // The usage text, ending with a line feed.
 const char* UsageText();
 
