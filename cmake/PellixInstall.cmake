@@ -4,6 +4,8 @@
 #   <prefix>/lib/pellix-animation-console/ffmpeg                   link to the system's encoder
 #   <prefix>/bin/PellixAnimationConsole                            relative link to the executable
 #   <prefix>/share/man/man1/PellixAnimationConsole.1.gz            the manual page
+#   <prefix>/share/doc/pellix-animation-console/copyright           the licence, in Debian's format
+#   <prefix>/share/doc/pellix-animation-console/changelog.gz        the changes of each version
 #
 # The tool looks for its encoder beside its own real file (it resolves the bin
 # link), so the private folder under lib holds both the executable and the
@@ -34,27 +36,42 @@ file(CREATE_LINK "../${PELLIX_INSTALL_PRIVATE_DIR}/PellixAnimationConsole"
 
 install(TARGETS PellixAnimationConsole RUNTIME DESTINATION "${PELLIX_INSTALL_PRIVATE_DIR}")
 install(FILES "${_pellix_link_dir}/private/ffmpeg" DESTINATION "${PELLIX_INSTALL_PRIVATE_DIR}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/PellixEncoderLink.cmake.in"
+               "${CMAKE_CURRENT_BINARY_DIR}/PellixEncoderLink.cmake" @ONLY)
+install(SCRIPT "${CMAKE_CURRENT_BINARY_DIR}/PellixEncoderLink.cmake")
 install(FILES "${_pellix_link_dir}/bin/PellixAnimationConsole" DESTINATION bin)
 
-# Manual page: installed compressed, as Debian keeps its manual pages
+# pellix_install_gzipped(SOURCE NAME DESTINATION): installs SOURCE compressed
+# as DESTINATION/NAME.gz, as Debian keeps manual pages and changelogs
 # (gzip -9n: no name or time stamp, so the package is reproducible).
-set(_pellix_man_source "${PROJECT_SOURCE_DIR}/docs/PellixAnimationConsole.1")
-if(EXISTS "${_pellix_man_source}")
-  find_program(PELLIX_GZIP gzip)
-  if(PELLIX_GZIP)
-    set(_pellix_man_gz "${CMAKE_CURRENT_BINARY_DIR}/PellixAnimationConsole.1.gz")
-    add_custom_command(OUTPUT "${_pellix_man_gz}"
-      COMMAND "${PELLIX_GZIP}" -9nc "${_pellix_man_source}" > "${_pellix_man_gz}"
-      DEPENDS "${_pellix_man_source}"
-      COMMENT "Compressing the manual page")
-    add_custom_target(pellix_manpage ALL DEPENDS "${_pellix_man_gz}")
-    install(FILES "${_pellix_man_gz}" DESTINATION share/man/man1)
-  else()
-    install(FILES "${_pellix_man_source}" DESTINATION share/man/man1)
-  endif()
-else()
-  message(WARNING "docs/PellixAnimationConsole.1 is missing: no manual page will be installed")
-endif()
+find_program(PELLIX_GZIP gzip REQUIRED)
+function(pellix_install_gzipped source name destination)
+  set(compressed "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
+  add_custom_command(OUTPUT "${compressed}"
+    COMMAND "${PELLIX_GZIP}" -9nc "${source}" > "${compressed}"
+    DEPENDS "${source}"
+    COMMENT "Compressing ${name}")
+  add_custom_target("pellix_gzip_${name}" ALL DEPENDS "${compressed}")
+  install(FILES "${compressed}" DESTINATION "${destination}")
+endfunction()
+
+pellix_install_gzipped("${PROJECT_SOURCE_DIR}/docs/PellixAnimationConsole.1" PellixAnimationConsole.1 share/man/man1)
+
+# The licence and the changes, where Debian looks for them. The copyright file
+# is LICENSE in Debian's machine-readable format: the copyright line becomes
+# its Copyright field, the permission text its indented License paragraph.
+set(PELLIX_INSTALL_DOC_DIR "share/doc/pellix-animation-console")
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" _pellix_license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" _pellix_match "${_pellix_license}")
+set(PELLIX_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]+\n+" "" _pellix_permission "${_pellix_license}")
+string(STRIP "${_pellix_permission}" _pellix_permission)
+string(REPLACE "\n\n" "\n.\n" _pellix_permission "${_pellix_permission}")
+string(REPLACE "\n" "\n " PELLIX_LICENSE_BODY " ${_pellix_permission}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/copyright.in" "${CMAKE_CURRENT_BINARY_DIR}/copyright" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/copyright" DESTINATION "${PELLIX_INSTALL_DOC_DIR}")
+pellix_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" changelog "${PELLIX_INSTALL_DOC_DIR}")
 
 # Debian package: cpack -G DEB in the build folder.
 set(CPACK_PACKAGE_NAME "pellix-animation-console")

@@ -1,5 +1,7 @@
 #include "driver/Driver.h"
 
+#include "driver/StartupRuntimeFolder.h"
+#include "driver/Usage.h"
 #include "movie/Progress.h"
 #include "util/FolderEntries.h"
 #include "util/FolderLock.h"
@@ -108,11 +110,17 @@ void WriteAppVersionIntoLogFile()
     plUtils::LogMsg("PellixAnimationConsole: Linux64 Application", false);
 }
 
-int PellixMain(int& argc, char** argv)
+std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 {
     SelectHeadlessPlatformIfNeeded();
-    QApplication application(argc, argv);
-    if (argc < 2)
+    const StartupRuntimeFolder runtimeFolder;
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+int PellixMain(int& argc, char** argv)
+{
+    const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
+    if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
 
     g_sPellixTempPath = argv[1];

@@ -3,7 +3,11 @@
 #include "movie/p3dAviCreator.h"
 
 #include <QString>
+
+#include <memory>
 #include <string>
+
+class QApplication;
 
 // The driver's globals: they carry the working folder, the product-images
 // flag, the accepted image extensions and the one movie job.
@@ -30,3 +34,7 @@ void WriteAppVersionIntoLogFile();
 // Without a display, Qt's widgets application aborts: choose the offscreen
 // platform unless the environment names one or a display is there.
 void SelectHeadlessPlatformIfNeeded();
+
+// The application object, on the offscreen platform when there is no display
+// and without a word on standard error when there is no session.
+std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv);

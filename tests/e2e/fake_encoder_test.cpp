@@ -1054,6 +1054,10 @@ TEST_P(CommandLineTest, ConsoleExitStatusAndLog)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.describe();
     EXPECT_EQ(run.out.toStdString(), c.console) << run.describe();
+    // Standard error, no terminal: only a start without arguments writes there (the usage).
+    if (!c.args.empty()) {
+        EXPECT_EQ(run.err.toStdString(), "");
+    }
 
     if (c.logFolder) {
         EXPECT_EQ(ToStd(LogFilesUnder(ws.root())), ToStd({ws.path(c.logFolder) + "/" + kLogName}));

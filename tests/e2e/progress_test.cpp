@@ -35,9 +35,6 @@ protected:
         ws.makeDir("in");
         for (const char* name : {"f_1.png", "f_2.png", "f_3.png"})
             ws.writeFile(QString("in/") + name, name);
-        // Qt warns on standard error when it has no runtime folder; give it one.
-        options.environment.insert("XDG_RUNTIME_DIR", ws.makeDir("runtime"));
-        QFile::setPermissions(ws.path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         options.environment.insert("FAKE_FFMPEG_RECORD", ws.makeDir("record"));
         options.environment.insert("FAKE_FFMPEG_WATCH", ws.work());
     }

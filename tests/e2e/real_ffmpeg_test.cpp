@@ -140,6 +140,15 @@ QStringList Names(const char* format, int count)
 
 const QStringList kWorkAfterRun = {kLogName, kStdErrName, kStdOutName};
 
+// The tool's arguments for a job from in/ to out/<file> with the options.
+QStringList JobArgs(const Workspace& ws, const char* file, const std::vector<const char*>& options)
+{
+    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + file};
+    for (const char* option : options)
+        args.append(option);
+    return args;
+}
+
 // ---------------------------------------------------------------------------
 // Frame series × output types
 
@@ -196,12 +205,9 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     const QMap<QString, QByteArray> sources = Snapshot(ws.in());
     ASSERT_EQ(sources.size(), series.frames.size() + (series.logo ? 1 : 0));
 
-    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + output.file};
-    for (const char* option : output.options)
-        args.append(option);
     RunOptions options;
     options.workingDirectory = ws.root();
-    const ToolRun run = RunProgram(BuiltTool(), args, options);
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output.file, output.options), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.out.toStdString(), kSuccessText)
@@ -218,6 +224,71 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::tes
                          [](const ::testing::TestParamInfo<std::tuple<SeriesCase, OutputCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param).name;
                          });
+
+// ---------------------------------------------------------------------------
+// How fast each type plays. A GIF's argument lists give ffmpeg no input rate:
+// it plays at ffmpeg's default of 25 frames per second times 1/-SF, and -FR
+// only sets how the palette run samples. The other types play at -FR (the
+// generic one times 1/-SF).
+
+// The presentation times of the first video stream's frames, in seconds.
+QList<double> FrameTimes(const QString& path, QString* errors)
+{
+    QByteArray out;
+    QList<double> times;
+    if (!RunMediaTool("ffprobe",
+                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
+                       "-of", "csv=p=0", path},
+                      &out, errors))
+        return times;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            times.append(line.trimmed().toDouble());
+    }
+    return times;
+}
+
+struct SpeedCase {
+    const char* name;
+    const char* file;
+    std::vector<const char*> options;
+    double tenFrames; // seconds from the first frame to the eleventh
+};
+
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << c.name; }
+
+const SpeedCase kSpeeds[] = {
+    {"GifPlaysAt25ByDefault", "anim.gif", {}, 0.4},
+    {"GifIgnoresTheFrameRate", "anim.gif", {"-FR", "10"}, 0.4},
+    {"GifWithFactor2Point5PlaysAt10", "anim.gif", {"-SF", "2.5"}, 1.0},
+    {"GifWithFactor2PlaysAt12Point5", "anim.gif", {"-FR", "10", "-SF", "2"}, 0.8},
+    {"AviPlaysAtTheFrameRate", "anim.avi", {"-FR", "10", "-SF", "2"}, 1.0},
+    {"Mp4PlaysAtTheFrameRate", "anim.mp4", {"-FR", "10", "-IMG_DIM", "64", "48"}, 1.0},
+    {"WmvPlaysAtTheFrameRate", "anim.wmv", {"-FR", "10"}, 1.0},
+    {"OtherTypesPlayAtTheFrameRateTimesTheFactor", "anim.mkv", {"-FR", "10", "-SF", "2"}, 2.0},
+};
+
+class SpeedTest : public ::testing::TestWithParam<SpeedCase> {
+};
+
+TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
+{
+    const SpeedCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(MakeFrames(ws.in(), Names("frame_%1.png", kFrameCount), &errors)) << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, c.options));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QList<double> times = FrameTimes(ws.out() + "/" + c.file, &errors);
+    ASSERT_EQ(times.size(), kFrameCount) << errors.toStdString();
+    EXPECT_NEAR(times[10] - times[0], c.tenFrames, 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderSpeed, SpeedTest, ::testing::ValuesIn(kSpeeds),
+                         [](const ::testing::TestParamInfo<SpeedCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Paths the encoder would misread

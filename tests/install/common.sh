@@ -96,3 +96,26 @@ expect_encoder_beside() {
     fail "the encoder was not found beside the real executable in $2"
   fi
 }
+
+# check_doc_files FOLDER SOURCE_DIR: FOLDER holds the copyright file, LICENSE in
+# Debian's machine-readable format, and changelog.gz, packaging/changelog
+# compressed.
+check_doc_files() {
+  local folder=$1 source=$2 line
+  if [ ! -f "$folder/copyright" ]; then
+    fail "$folder/copyright is missing"
+  else
+    [ "$(head -n 1 "$folder/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+      || fail "$folder/copyright does not begin with the machine-readable format line"
+    grep -qxF "$(sed -n 's/^Copyright (c) /Copyright: /p' "$source/LICENSE")" "$folder/copyright" \
+      || fail "$folder/copyright lacks the copyright line of LICENSE"
+    grep -qxF "License: Expat" "$folder/copyright" || fail "$folder/copyright does not name the Expat (MIT) licence"
+    # The permission text, each line indented by one blank.
+    while IFS= read -r line; do
+      [ -n "$line" ] || continue
+      grep -qxF -- " $line" "$folder/copyright" || fail "$folder/copyright lacks the licence line '$line'"
+    done < <(sed -n '/^Permission/,$p' "$source/LICENSE")
+  fi
+  gzip -dc "$folder/changelog.gz" 2>/dev/null | cmp -s - "$source/packaging/changelog" \
+    || fail "$folder/changelog.gz is not packaging/changelog compressed"
+}

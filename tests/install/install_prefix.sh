@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 
 build=$1 source=$2 encoder=$3
-require_tools cmake ffmpeg ffprobe gzip readelf
+require_tools cmake ffmpeg ffprobe gzip readelf realpath
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -31,6 +31,8 @@ layout=(
   "$private/PellixAnimationConsole|program|"
   "$private/ffmpeg|link|$encoder"
   "share/man/man1/PellixAnimationConsole.1.gz|file|"
+  "share/doc/pellix-animation-console/copyright|file|"
+  "share/doc/pellix-animation-console/changelog.gz|file|"
 )
 expected_paths=()
 for row in "${layout[@]}"; do
@@ -66,9 +68,26 @@ $(diff <(echo "$wanted_paths") <(echo "$found_paths") || true)"
 gzip -dc "$prefix/share/man/man1/PellixAnimationConsole.1.gz" | cmp -s - "$source/docs/PellixAnimationConsole.1" \
   || fail "the installed manual page is not docs/PellixAnimationConsole.1"
 
+check_doc_files "$prefix/share/doc/pellix-animation-console" "$source"
+
 # The installed program must not depend on the build folder.
 if readelf -d "$prefix/$private/PellixAnimationConsole" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
   fail "the installed executable keeps a run path into the build folder $build"
+fi
+
+# --- the encoder link inside the encoder's own prefix -----------------------
+# Installed under the prefix that holds the encoder (/usr for /usr/bin/ffmpeg,
+# as in the Debian package), the link is relative, as Debian wants links within
+# one top-level folder; staged with DESTDIR, as CPack does.
+encoder_prefix=$(dirname "$(dirname "$encoder")")
+staged="$tmp/staged"
+if DESTDIR="$staged" cmake --install "$build" --prefix "$encoder_prefix" >"$tmp/install-staged.log" 2>&1; then
+  relative=$(realpath -m --relative-to="$encoder_prefix/$private" "$encoder")
+  [ "$(readlink "$staged$encoder_prefix/$private/ffmpeg")" = "$relative" ] \
+    || fail "installed under $encoder_prefix, $private/ffmpeg points at '$(readlink "$staged$encoder_prefix/$private/ffmpeg")', expected '$relative'"
+else
+  cat "$tmp/install-staged.log" >&2
+  fail "cmake --install with DESTDIR=$staged into $encoder_prefix failed"
 fi
 
 # --- GIFs through the links ------------------------------------------------

@@ -34,14 +34,16 @@ terms=(
   # options and their defaults
   "-PELLIX_IMAGES" "-FR, -fr" "-SF, -sf" "-IMG_DIM, -img-dim" "Default: 16." "Default: 1.0." "Default: 800 600."
   # help requests
-  "/gif" "/avi"
+  "/gif" "/avi" "--help, -h" "--version"
+  # what sets a GIF's speed
+  "25 frames per second times 1/factor" "-SF 2.5"
   # output types and their encoder settings
   "palettegen" "paletteuse" "-q:v 2 -c:v msmpeg4v3" "-pix_fmt yuv420p" "-c:v libx264" "scale=width:height"
   "-qscale 1" "-vcodec msmpeg4v3" "-r rate" "setpts=factor*PTS"
   # frame examples
   "frame_2.png comes before frame_10.png" "1_view.png" "shot_2_10.png" "logo.png"
   # environment, files, temporary names
-  PELLIX_DIR PELLIX_ENCODER_TIMEOUT PellixMovieConsole_Log.txt StdErrorFile_Movie.txt StdOutputFile_Movie.txt
+  PELLIX_DIR PELLIX_ENCODER_TIMEOUT XDG_RUNTIME_DIR PellixMovieConsole_Log.txt StdErrorFile_Movie.txt StdOutputFile_Movie.txt
   "_console_pltImgTemp_N.ext" "_pltImgTemp_N.ext" "_tlp_palette_.png"
   # console texts of the outcome
   "Animation created successfully!!!" "Failed to create AVI"
@@ -63,6 +65,19 @@ for request in gif avi; do
     grep -qxF -- "$line" "$tmp/page.txt" || fail "the /$request help line '$line' is not quoted in the page"
   done <<<"$printed"
   [ "$lines" -ge 2 ] || fail "the tool printed no /$request help text: '$printed'"
+done
+
+# Every option and request the usage (--help) names is in the page too.
+usage=$(cd "$tmp" && tool_env timeout 60 "$tool" --help 2>/dev/null) || true
+case $usage in
+  "Usage: PellixAnimationConsole "*) ;;
+  *) fail "the tool printed no usage for --help: '$usage'" ;;
+esac
+options=$(grep -oE -- '(^|[ ,|])--?[A-Za-z][A-Za-z_-]*' <<<"$usage" | sed 's/^[ ,|]//' | sort -u)
+[ -n "$options" ] || fail "no option found in the usage"
+for option in $options; do
+  grep -qE -- "(^|[^[:alnum:]_-])$option([^[:alnum:]_-]|\$)" "$tmp/page.txt" \
+    || fail "the usage names $option, the page does not"
 done
 
 finish

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack, checks its fields and contents,
-# installs it with apt, makes a GIF with the installed /usr/bin command, checks
+# Builds the Debian package with CPack, checks its fields and contents, has
+# lintian check it against Debian's rules (no error, no warning), installs it
+# with apt, makes a GIF with the installed /usr/bin command, checks
 # the manual page is found, and removes the package again. Whatever happens,
 # the machine is left as it was found: a package this check installed is
 # removed on every way out, and a machine where the package (or files at its
@@ -14,6 +15,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1 source=$2 encoder=$3
 package=pellix-animation-console
 private=/usr/lib/$package
+doc=/usr/share/doc/$package
+# The encoder link is relative when the encoder lies under /usr, as Debian wants
+# for links within one top-level folder.
+case $encoder in
+  /usr/*) encoder_link=$(realpath -m --relative-to="$private" "$encoder") ;;
+  *) encoder_link=$encoder ;;
+esac
 
 # --- can this machine install a local package? ------------------------------
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg >/dev/null 2>&1; then
@@ -23,12 +31,12 @@ fi
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv "not-installed"; then
   skip "$package is already installed (or half-installed) on this machine; this check does not touch it. Remove it with 'apt-get remove $package' to run the check"
 fi
-for path in /usr/bin/PellixAnimationConsole "$private" /usr/share/man/man1/PellixAnimationConsole.1.gz; do
+for path in /usr/bin/PellixAnimationConsole "$private" /usr/share/man/man1/PellixAnimationConsole.1.gz "$doc"; do
   if [ -e "$path" ] || [ -L "$path" ]; then
     skip "$path already exists and belongs to no package; installing would overwrite it and removing would delete it"
   fi
 done
-require_tools cpack dpkg-deb dpkg-shlibdeps ffmpeg ffprobe gzip
+require_tools cpack dpkg-deb dpkg-shlibdeps ffmpeg ffprobe gzip lintian realpath
 
 tmp=$(mktemp -d)
 # apt hands local files to its unprivileged download user: let it read them.
@@ -81,8 +89,10 @@ done
 contents=(
   "./usr/bin/PellixAnimationConsole|../lib/$package/PellixAnimationConsole"
   ".$private/PellixAnimationConsole|"
-  ".$private/ffmpeg|$encoder"
+  ".$private/ffmpeg|$encoder_link"
   "./usr/share/man/man1/PellixAnimationConsole.1.gz|"
+  ".$doc/copyright|"
+  ".$doc/changelog.gz|"
 )
 listing=$(dpkg-deb -c "$deb")
 for row in "${contents[@]}"; do
@@ -96,8 +106,22 @@ for row in "${contents[@]}"; do
 done
 # Every file and link lies under /usr, in the layout above.
 strays=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | grep -vxF -e "./usr/bin/PellixAnimationConsole" \
-  -e ".$private/PellixAnimationConsole" -e ".$private/ffmpeg" -e "./usr/share/man/man1/PellixAnimationConsole.1.gz" || true)
+  -e ".$private/PellixAnimationConsole" -e ".$private/ffmpeg" -e "./usr/share/man/man1/PellixAnimationConsole.1.gz" \
+  -e ".$doc/copyright" -e ".$doc/changelog.gz" || true)
 [ -z "$strays" ] || fail "the package holds files outside the layout: $strays"
+
+# The licence and the changes as the source tree holds them.
+dpkg-deb --fsys-tarfile "$deb" | tar -xf - -C "$tmp" ".$doc/copyright" ".$doc/changelog.gz" 2>/dev/null \
+  || fail "cannot extract $doc from the package"
+check_doc_files "$tmp$doc" "$source"
+
+# --- Debian's rules ---------------------------------------------------------
+note "lintian $(basename "$deb")"
+# As root lintian says on standard error that it would rather not be; the tags go to standard output.
+if ! lintian --fail-on error,warning "$deb" >"$tmp/lintian.txt" 2>"$tmp/lintian.err"; then
+  fail "lintian reports errors or warnings:
+$(cat "$tmp/lintian.txt" "$tmp/lintian.err")"
+fi
 
 if [ "$FAILURES" -ne 0 ]; then
   note "not installing a package that failed its checks"
@@ -115,6 +139,8 @@ fi
 
 [ "$(readlink /usr/bin/PellixAnimationConsole)" = "../lib/$package/PellixAnimationConsole" ] \
   || fail "/usr/bin/PellixAnimationConsole is not the link into $private"
+[ "$(readlink -f "$private/ffmpeg")" = "$(readlink -f "$encoder")" ] \
+  || fail "$private/ffmpeg leads to '$(readlink -f "$private/ffmpeg")', not to $encoder"
 [ "$(command -v PellixAnimationConsole || true)" = /usr/bin/PellixAnimationConsole ] \
   || fail "PellixAnimationConsole is not found on PATH as /usr/bin/PellixAnimationConsole"
 
@@ -147,7 +173,7 @@ if ! DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -o DPkg::Lock:
   fail "apt-get remove $package failed"
   finish
 fi
-for path in /usr/bin/PellixAnimationConsole "$private" /usr/share/man/man1/PellixAnimationConsole.1.gz; do
+for path in /usr/bin/PellixAnimationConsole "$private" /usr/share/man/man1/PellixAnimationConsole.1.gz "$doc"; do
   if [ -e "$path" ] || [ -L "$path" ]; then
     fail "$path is still there after the package was removed"
   fi

@@ -73,8 +73,8 @@ QString Workspace::writeFile(const QString& relative, const QByteArray& bytes) c
 QProcessEnvironment ControlledEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PELLIX_DIR", "PELLIX_ENCODER_TIMEOUT",
-                             "PELLIX_TEMP_PATH", "LC_ALL", "LC_NUMERIC", "LANG"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "PELLIX_DIR",
+                             "PELLIX_ENCODER_TIMEOUT", "PELLIX_TEMP_PATH", "LC_ALL", "LC_NUMERIC", "LANG"})
         environment.remove(name);
     environment.insert("LC_ALL", "C.UTF-8");
     return environment;

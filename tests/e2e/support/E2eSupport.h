@@ -55,8 +55,10 @@ private:
 };
 
 // The environment every run starts from: the test's own, without any display
-// (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM), without the tool's variables
-// (PELLIX_DIR, PELLIX_ENCODER_TIMEOUT, PELLIX_TEMP_PATH), in the C.UTF-8 locale.
+// (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM), without a session's runtime
+// folder (XDG_RUNTIME_DIR), as under cron, CI or ssh, without the tool's
+// variables (PELLIX_DIR, PELLIX_ENCODER_TIMEOUT, PELLIX_TEMP_PATH), in the
+// C.UTF-8 locale.
 QProcessEnvironment ControlledEnvironment();
 
 struct ToolRun {

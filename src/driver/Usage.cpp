@@ -1,0 +1,90 @@
+#include "driver/Usage.h"
+
+#include "driver/Driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+ConsoleRequest RequestOf(int argc, char** argv)
+{
+    if (argc < 2)
+        return ConsoleRequest::Usage;
+    if (argc > 2)
+        return ConsoleRequest::Run;
+    const char* only = argv[1];
+    if (std::strcmp(only, "--help") == 0 || std::strcmp(only, "-h") == 0)
+        return ConsoleRequest::Help;
+    if (std::strcmp(only, "--version") == 0)
+        return ConsoleRequest::Version;
+    return ConsoleRequest::Run;
+}
+
+bool AnswerRequest(ConsoleRequest request)
+{
+    switch (request) {
+    case ConsoleRequest::Usage:
+        std::fputs(UsageText(), stderr);
+        return true;
+    case ConsoleRequest::Help:
+        std::fputs(UsageText(), stdout);
+        return true;
+    case ConsoleRequest::Version:
+        std::puts(VersionLine().c_str());
+        return true;
+    case ConsoleRequest::Run:
+        break;
+    }
+    return false;
+}
+
+const char* UsageText()
+{
+    return R"(Usage: PellixAnimationConsole WORKDIR IMAGEDIR OUTPUT [options]
+       PellixAnimationConsole --help | -h | --version
+
+Turns the numbered still images of IMAGEDIR into one animation, OUTPUT, with
+the encoder ffmpeg.
+
+Arguments:
+  WORKDIR   an existing working folder: the run log, the encoder's capture
+            files and the temporary frame copies go here
+  IMAGEDIR  the folder of the still images (png, jpg, jpeg, bmp, gif, tif, tiff)
+  OUTPUT    the animation to write; its extension selects the output type
+
+Options, after the three arguments:
+  -FR, -fr RATE           frames per second of every type but GIF (default 16)
+  -SF, -sf FACTOR         time factor of GIF and other types: every time stamp
+                          is multiplied by it (default 1.0)
+  -IMG_DIM, -img-dim W H  frame size of MP4, odd values raised to even
+                          (default 800 600)
+  -PELLIX_IMAGES FLAG     not 0: the frames are WORKDIR/_pltImgTemp_N.ext,
+                          written by the Pellix viewer (default 0)
+
+Output types, by the extension of OUTPUT:
+  gif    animated GIF with a palette made for the images; it plays at
+         25 frames per second times 1/FACTOR (-SF 2.5: 10 frames per second);
+         RATE only sets how the palette run samples the frames
+  avi    MS-MPEG4 v3 in AVI, at RATE
+  mp4    H.264 at RATE, sized by -IMG_DIM
+  wmv    MS-MPEG4 v3 in WMV, at RATE
+  other  the container ffmpeg chooses for the extension, at RATE times 1/FACTOR
+
+Files in WORKDIR:
+  PellixMovieConsole_Log.txt  the run log; every run appends to it
+  StdErrorFile_Movie.txt      what ffmpeg wrote to standard error and to
+  StdOutputFile_Movie.txt     standard output in its last run
+
+Exit status: 0 for --help, -h, --version and no arguments. After a run with
+arguments it is 1, success included; the console tells the outcome:
+"Animation created successfully!!!" or "Failed to create AVI".
+
+A first argument containing /gif or /avi prints a short help instead.
+Environment: PELLIX_DIR, PELLIX_ENCODER_TIMEOUT.
+More: man PellixAnimationConsole
+)";
+}
+
+std::string VersionLine()
+{
+    return std::string("PellixAnimationConsole ") + g_sVersion;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// What a command line asks for before any job is considered.
+enum class ConsoleRequest {
+    Usage,   // no arguments: the usage on standard error, exit status 0
+    Help,    // --help or -h alone: the usage on standard output, exit status 0
+    Version, // --version alone: the version line on standard output, exit status 0
+    Run,     // anything else: the run with its log, exit status 1
+};
+
+// The request of the arguments as the application object left them. --help,
+// -h and --version count only as the one argument; with anything beside them
+// they are ordinary arguments.
+ConsoleRequest RequestOf(int argc, char** argv);
+
+// Prints what a usage, help or version request asks for and returns true;
+// returns false for a run, printing nothing.
+bool AnswerRequest(ConsoleRequest request);
+
+// The usage text, ending with a line feed.
+const char* UsageText();
+
+// "PellixAnimationConsole " and the version, without a line feed.
+std::string VersionLine();
