@@ -1,27 +1,20 @@
 #include "driver/Driver.h"
 
+#include "driver/CommandLine.h"
 #include "driver/StartupRuntimeFolder.h"
 #include "driver/Usage.h"
 #include "movie/Progress.h"
-#include "util/FolderEntries.h"
+#include "util/CleanTrails.h"
 #include "util/FolderLock.h"
-#include "util/plGlobals.h"
+#include "util/Version.h"
 #include "util/plUtils.h"
 
 #include <QApplication>
-#include <QFile>
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <strings.h>
-
-char g_sVersion[20] = "3.0.224.208";
+char g_sVersion[20] = PELLIX_VERSION;
 const char* g_sPellixTempPath = nullptr;
 bool g_bPellixImages = false;
 
@@ -45,52 +38,12 @@ FolderLock s_workFolderLock;
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
-// Decimal integer as strtol reads it, kept to its low 32 bits.
-int ReadInteger(const char* text)
-{
-    return static_cast<int>(static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
-}
-
-// Floating-point number as strtod reads it (numeric locale included), narrowed to single precision.
-float ReadFloat(const char* text)
-{
-    const double value = std::strtod(text, nullptr);
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
-        return value > 0 ? HUGE_VALF : -HUGE_VALF;
-    return static_cast<float>(value);
-}
-
 bool Contains(const char* argument, const char* name) { return std::strstr(argument, name) != nullptr; }
 
 void PrintHelp(std::initializer_list<const char*> lines)
 {
     for (const char* line : lines)
         std::puts(line);
-}
-
-bool HasProtectedImageExtension(const QString& name)
-{
-    static const QStringList kept = {QString::fromStdWString(sJpg), QString::fromStdWString(sTif),
-                                     QString::fromStdWString(sBmp), QString::fromStdWString(sPng),
-                                     QString::fromStdWString(sGif)};
-    const QStringRef extension = name.midRef(name.lastIndexOf('.') + 1);
-    return std::any_of(kept.begin(), kept.end(), [&extension](const QString& keptExtension) {
-        return extension.compare(keptExtension, Qt::CaseInsensitive) == 0;
-    });
-}
-
-// The same test on a name's raw bytes, for the sweep to pass over most names
-// without decoding them; the five extensions are ASCII.
-bool HasProtectedImageExtension(const char* rawName)
-{
-    const char* dot = std::strrchr(rawName, '.');
-    if (!dot)
-        return false;
-    for (const char* kept : {"jpg", "tif", "bmp", "png", "gif"}) {
-        if (strcasecmp(dot + 1, kept) == 0)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -174,6 +127,7 @@ bool CreateMovie(int argc, char** argv)
     }
     Log(g_bPellixImages ? "CreateMovie():Create Movie from Images created by Pellix"
                         : "CreateMovie():Make Movie from External Images");
+    AviCreator.m_sWorkingFolder = WorkingFolder();
     if (AviCreator.CreateAVI()) {
         Log("CreateMovie():AVI is created");
         Log("CreateMovie():GdiplusShutdown completed");
@@ -188,69 +142,20 @@ bool CreateMovie(int argc, char** argv)
 bool ParseCommandLineForAVI(int argc, char** argv)
 {
     Log("ParseCommandLineForAVI:Start");
-    AviCreator.m_sInputFolder = QString::fromUtf8(argv[2]);
-    AviCreator.m_sOutputFile = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
-
-    // Every test runs on every argument from the fourth on; values are tested too.
-    const auto valuesMissing = [&](int position, int needed, const char* option) {
-        if (position + needed < argc)
-            return false;
-        Log(std::string("ParseCommandLineForAVI:option ") + option + " is missing its value"
-            + (needed > 1 ? "s" : ""));
-        return true;
-    };
-    for (int i = 4; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (Contains(argument, "-PELLIX_IMAGES")) {
-            if (valuesMissing(i, 1, "-PELLIX_IMAGES"))
-                return false;
-            g_bPellixImages = ReadInteger(argv[i + 1]) != 0;
-        }
-        if (Contains(argument, "-FR") || Contains(argument, "-fr")) {
-            if (valuesMissing(i, 1, Contains(argument, "-FR") ? "-FR" : "-fr"))
-                return false;
-            AviCreator.m_nFrameRate = ReadInteger(argv[i + 1]);
-        }
-        if (Contains(argument, "-SF") || Contains(argument, "-sf")) {
-            if (valuesMissing(i, 1, Contains(argument, "-SF") ? "-SF" : "-sf"))
-                return false;
-            AviCreator.m_fScaleFactor = ReadFloat(argv[i + 1]);
-        }
-        if (Contains(argument, "-IMG_DIM") || Contains(argument, "-img-dim")) {
-            if (valuesMissing(i, 2, Contains(argument, "-IMG_DIM") ? "-IMG_DIM" : "-img-dim"))
-                return false;
-            AviCreator.m_nImageWidth = ReadInteger(argv[i + 1]);
-            AviCreator.m_nImageHeight = ReadInteger(argv[i + 2]);
-        }
-    }
-    Log("ParseCommandLineForAVI:End");
-    return true;
-}
-
-bool IsSweptName(const QString& name)
-{
-    // The names a QDir listing with "*.*" and without hidden entries would show.
-    if (name.startsWith('.') || !name.contains('.'))
+    const auto parsed = commandline::ParseArguments(argc, argv);
+    if (const auto* missing = std::get_if<commandline::MissingValue>(&parsed)) {
+        Log("ParseCommandLineForAVI:option " + missing->option + " is missing its value"
+            + (missing->values > 1 ? "s" : ""));
         return false;
-    return !HasProtectedImageExtension(name) && name.contains("pltImg", Qt::CaseInsensitive);
-}
-
-bool CleanTrails(QString folder)
-{
-    Log("CleanTrails:Start");
-    // Removal order does not matter, so the folder is read unsorted: the sweep
-    // costs one pass over the names even for folders of many thousand frames.
-    // Names without the marker's letters are passed over before being decoded.
-    fsutil::ForEachEntryName(folder, [&folder](const char* rawName) {
-        if (!strcasestr(rawName, "pltimg") || HasProtectedImageExtension(rawName))
-            return;
-        const QString name = QFile::decodeName(rawName);
-        if (!IsSweptName(name))
-            return;
-        const QString path = folder + "/" + name;
-        if (fsutil::IsPlainFile(path))
-            QFile::remove(path);
-    });
-    Log("CleanTrails:End");
+    }
+    const commandline::Options& options = std::get<commandline::Options>(parsed);
+    AviCreator.m_sInputFolder = options.inputFolder;
+    AviCreator.m_sOutputFile = options.outputFile;
+    AviCreator.m_nFrameRate = options.frameRate;
+    AviCreator.m_fScaleFactor = options.scaleFactor;
+    AviCreator.m_nImageWidth = options.imageWidth;
+    AviCreator.m_nImageHeight = options.imageHeight;
+    AviCreator.m_bPellixImages = g_bPellixImages = options.pellixImages;
+    Log("ParseCommandLineForAVI:End");
     return true;
 }

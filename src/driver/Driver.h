@@ -1,6 +1,7 @@
 #pragma once
 
 #include "movie/p3dAviCreator.h"
+#include "util/CleanTrails.h"
 
 #include <QString>
 
@@ -25,10 +26,6 @@ int PellixMain(int& argc, char** argv);
 
 bool CreateMovie(int argc, char** argv);
 bool ParseCommandLineForAVI(int argc, char** argv);
-bool CleanTrails(QString folder);
-// True for a name the sweep removes when it names a plain file: it carries the
-// temporary-image marker and none of the ordinary image extensions.
-bool IsSweptName(const QString& name);
 void WriteAppVersionIntoLogFile();
 
 // Without a display, Qt's widgets application aborts: choose the offscreen

@@ -1,11 +1,11 @@
 #include "movie/p3dAviCreator.h"
 
-#include "driver/Driver.h"
 #include "movie/EncoderCommand.h"
 #include "movie/FrameChecks.h"
 #include "movie/FrameNames.h"
 #include "movie/Progress.h"
 #include "movie/Watchdog.h"
+#include "util/CleanTrails.h"
 #include "util/FileState.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
@@ -303,14 +303,14 @@ bool p3dAviCreator::CreateAVI()
         Log("CreateAVI", framechecks::FormatMismatchText(*mismatch));
         return false;
     }
-    if (!g_bPellixImages && !RenameTheImageFiles())
+    if (!m_bPellixImages && !RenameTheImageFiles())
         return false;
 
     QString pattern;
     GetTheInputFormatFor_ffmpeg(pattern);
-    if (g_bPellixImages) {
+    if (m_bPellixImages) {
         const QString problem =
-            framechecks::ProductFrameProblem(found, WorkingFolder(), framenames::ProductWidth(found.last()),
+            framechecks::ProductFrameProblem(found, m_sWorkingFolder, framenames::ProductWidth(found.last()),
                                              framenames::PatternExtension(found.first()), fsutil::StateOf);
         if (!problem.isEmpty()) {
             Log("CreateAVI", problem);
@@ -329,7 +329,7 @@ bool p3dAviCreator::CreateAVI()
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
     if (type == encoder::OutputType::Mp4)
         encoder::MakeSizeEven(m_nImageWidth, m_nImageHeight);
-    const QString palette = WorkingFolder() + "/" + kPaletteName;
+    const QString palette = m_sWorkingFolder + "/" + kPaletteName;
     const QList<encoder::PlannedRun> runs = encoder::PlanRuns(
         type, {pattern, palette, m_sOutputFile, m_nFrameRate, m_fScaleFactor, m_nImageWidth, m_nImageHeight});
     const int handedOver = FramesHandedOver();
@@ -359,7 +359,7 @@ bool p3dAviCreator::CreateAVI()
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
         Log("CreateAVI", "deleted " + std::to_string(m_TempImageFiles.size()) + " temp image files (created for ffmpeg)");
-    CleanTrails(WorkingFolder());
+    CleanTrails(m_sWorkingFolder);
 
     if (!encoded) {
         Log("CreateAVI", "encoder failed, no animation was made");
@@ -371,7 +371,7 @@ bool p3dAviCreator::CreateAVI()
 
 int p3dAviCreator::FramesHandedOver() const
 {
-    return g_bPellixImages ? m_CAEData.m_lstFramePaths.size() : m_TempImageFiles.size();
+    return m_bPellixImages ? m_CAEData.m_lstFramePaths.size() : m_TempImageFiles.size();
 }
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, int handedOver, int minimumFrames)
@@ -410,7 +410,7 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
 void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
 {
     Log("GetTheInputFormatFor_ffmpeg", "Start");
-    const QStringList& frames = g_bPellixImages ? m_CAEData.m_lstFramePaths : m_TempImageFiles;
+    const QStringList& frames = m_bPellixImages ? m_CAEData.m_lstFramePaths : m_TempImageFiles;
     if (frames.isEmpty()) {
         // Unreachable through CreateAVI, which stops on an empty frame list or a failed staging.
         pattern.clear();
@@ -418,10 +418,10 @@ void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
     }
     m_sLastImageFile = frames.last();
     // The staged copies' width is that of their numbering; the product's is read off its last frame.
-    const int width = g_bPellixImages ? framenames::ProductWidth(m_sLastImageFile)
+    const int width = m_bPellixImages ? framenames::ProductWidth(m_sLastImageFile)
                                       : framenames::StagedWidth(frames.size());
-    pattern = framenames::InputPattern(WorkingFolder(),
-                                       g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix,
+    pattern = framenames::InputPattern(m_sWorkingFolder,
+                                       m_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix,
                                        width, framenames::PatternExtension(frames.first()));
     Log("GetTheInputFormatFor_ffmpeg", "End");
 }
@@ -430,7 +430,7 @@ bool p3dAviCreator::RenameTheImageFiles()
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
-    const QString workFolder = WorkingFolder();
+    const QString workFolder = m_sWorkingFolder;
     const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
     const int count = sources.size();
     // Every copy carries the pattern's extension, so that one format spelled
@@ -508,12 +508,12 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             line += arg.toStdString() + " ";
         Log("RunExternalApp", line);
 
-        const QString workFolder = WorkingFolder();
+        const QString workFolder = m_sWorkingFolder;
         RunFiles files;
         files.errorCapture = workFolder + "/StdErrorFile_Movie.txt";
         files.outputCapture = workFolder + "/StdOutputFile_Movie.txt";
         files.output = outputFile;
-        files.framePrefix = g_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
+        files.framePrefix = m_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
         const int limitMs = TimeLimitMs();
 
         auto process = std::make_unique<QProcess>();

@@ -34,6 +34,11 @@ public:
     int m_nImageWidth;
     int m_nImageHeight;
     QString m_sLastImageFile;
+    // Set by the driver before CreateAVI: the working folder (the first
+    // argument), where staged frames, the palette and the capture files go,
+    // and whether the frames were written by the product's viewer.
+    QString m_sWorkingFolder;
+    bool m_bPellixImages = false;
 
 private:
     void RemoveStagedCopies();

@@ -1,30 +1,53 @@
 #include "util/ImageFormats.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace imageformats {
 namespace {
 
 const ImageExtension kExtensions[] = {
-    {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"tif", "TIFF"}, {"tiff", "TIFF"},
-    {"bmp", "BMP"},  {"png", "PNG"},   {"gif", "GIF"},
+    {"jpg", "JPEG", true}, {"jpeg", "JPEG", false}, {"tif", "TIFF", true}, {"tiff", "TIFF", false},
+    {"bmp", "BMP", true},  {"png", "PNG", true},    {"gif", "GIF", true},
 };
 
-// Folds only A-Z, so that look-alike letters such as U+0130 never match.
-bool EqualsFoldingAscii(QStringView text, const char* lower)
+// Folds only A-Z, whatever the locale, so that look-alike letters such as
+// U+0130 never match; at(i) is the code of the text's i-th character.
+template <typename At>
+bool EqualsFoldingAscii(At at, qsizetype size, const char* lower)
 {
-    int i = 0;
+    qsizetype i = 0;
     for (; lower[i] != '\0'; ++i) {
-        if (i >= text.size())
+        if (i >= size)
             return false;
-        char16_t c = text[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-        if (c != char16_t(lower[i]))
+        unsigned c = at(i);
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(lower[i]))
             return false;
     }
-    return i == text.size();
+    return i == size;
+}
+
+bool EqualsFoldingAscii(QStringView text, const char* lower)
+{
+    return EqualsFoldingAscii([text](qsizetype i) { return unsigned(text[i].unicode()); }, text.size(), lower);
+}
+
+bool EqualsFoldingAscii(const char* raw, const char* lower)
+{
+    return EqualsFoldingAscii([raw](qsizetype i) { return unsigned(static_cast<unsigned char>(raw[i])); },
+                              qsizetype(std::strlen(raw)), lower);
+}
+
+const ImageExtension* Find(QStringView extension)
+{
+    const auto found = std::find_if(std::begin(kExtensions), std::end(kExtensions),
+                                    [extension](const ImageExtension& known) {
+                                        return EqualsFoldingAscii(extension, known.extension);
+                                    });
+    return found == std::end(kExtensions) ? nullptr : found;
 }
 
 } // namespace
@@ -40,16 +63,27 @@ QStringView ExtensionOf(QStringView fileName)
 
 QString FormatOfExtension(QStringView extension)
 {
-    const auto found = std::find_if(begin(), end(), [extension](const ImageExtension& known) {
-        return EqualsFoldingAscii(extension, known.extension);
-    });
-    return found == end() ? QString() : QString::fromLatin1(found->format);
+    const ImageExtension* known = Find(extension);
+    return known ? QString::fromLatin1(known->format) : QString();
 }
 
 QString FormatOfFile(const QString& path)
 {
     const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     return FormatOfExtension(ExtensionOf(name));
+}
+
+bool KeptBySweep(QStringView extension)
+{
+    const ImageExtension* known = Find(extension);
+    return known && known->keptBySweep;
+}
+
+bool KeptBySweep(const char* rawExtension)
+{
+    return std::any_of(begin(), end(), [rawExtension](const ImageExtension& known) {
+        return known.keptBySweep && EqualsFoldingAscii(rawExtension, known.extension);
+    });
 }
 
 } // namespace imageformats

@@ -11,6 +11,7 @@ namespace imageformats {
 struct ImageExtension {
     const char* extension; // lower case, no dot
     const char* format;    // "JPEG", "TIFF", "PNG", "BMP" or "GIF"
+    bool keptBySweep;      // one of the five ordinary extensions the sweep never removes
 };
 
 // jpg, jpeg, tif, tiff, bmp, png and gif, in that order.
@@ -25,5 +26,11 @@ QString FormatOfExtension(QStringView extension);
 
 // The format of the file a path names, by its extension.
 QString FormatOfFile(const QString& path);
+
+// True for jpg, tif, bmp, png and gif in any ASCII case: a file name ending
+// in one of them is never removed by the sweep. "jpeg" and "tiff" are not
+// among them. The second form reads a name's raw bytes.
+bool KeptBySweep(QStringView extension);
+bool KeptBySweep(const char* rawExtension);
 
 } // namespace imageformats

@@ -8,8 +8,7 @@
 // vector. The parser's result and the job it fills are checked against the
 // option rules, worked out here on std::string; a violation aborts.
 
-#include "driver/Driver.h"
-#include "util/plUtils.h"
+#include "driver/CommandLine.h"
 
 #include <QString>
 
@@ -22,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -143,21 +143,13 @@ bool NarrowedFrom(float got, double value)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Log lines go to a file that cannot be opened: they are dropped.
-    plUtils::InitLog("/nonexistent-dir/log.txt", true);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<std::string> args = SplitOnNul(data, size);
     HeapArgv argv(args);
 
-    AviCreator = p3dAviCreator();
-    g_bPellixImages = false;
-    const bool ok = ParseCommandLineForAVI(int(args.size()), argv.argv());
+    const auto parsed = commandline::ParseArguments(int(args.size()), argv.argv());
+    const bool ok = std::holds_alternative<commandline::Options>(parsed);
 
     const Expected e = Model(args);
     EXPECT_RULE(ok == e.ok, ok ? "parser accepted an option without its values"
@@ -165,12 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ok)
         return 0;
 
-    EXPECT_RULE(AviCreator.m_sInputFolder == QString::fromUtf8(args[2].c_str()), "image folder not stored", args);
-    EXPECT_RULE(AviCreator.m_sOutputFile == QString::fromUtf8(args[3].c_str()), "output file not stored", args);
-    EXPECT_RULE(g_bPellixImages == e.pellixImages, "product-images flag differs", args);
-    EXPECT_RULE(AviCreator.m_nFrameRate == e.frameRate, "frame rate differs", args);
-    EXPECT_RULE(NarrowedFrom(AviCreator.m_fScaleFactor, e.scale), "scale factor differs", args);
-    EXPECT_RULE(AviCreator.m_nImageWidth == e.width, "image width differs", args);
-    EXPECT_RULE(AviCreator.m_nImageHeight == e.height, "image height differs", args);
+    const commandline::Options& o = std::get<commandline::Options>(parsed);
+    EXPECT_RULE(o.inputFolder == QString::fromUtf8(args[2].c_str()), "image folder not stored", args);
+    EXPECT_RULE(o.outputFile == QString::fromUtf8(args[3].c_str()), "output file not stored", args);
+    EXPECT_RULE(o.pellixImages == e.pellixImages, "product-images flag differs", args);
+    EXPECT_RULE(o.frameRate == e.frameRate, "frame rate differs", args);
+    EXPECT_RULE(NarrowedFrom(o.scaleFactor, e.scale), "scale factor differs", args);
+    EXPECT_RULE(o.imageWidth == e.width, "image width differs", args);
+    EXPECT_RULE(o.imageHeight == e.height, "image height differs", args);
     return 0;
 }

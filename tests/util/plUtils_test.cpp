@@ -1,6 +1,8 @@
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
+#include "support/TestLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string ReadAll(const std::string& path)
 {
