@@ -18,7 +18,8 @@ char g_sVersion[20] = PELLIX_VERSION;
 const char* g_sPellixTempPath = nullptr;
 bool g_bPellixImages = false;
 
-// Constructed in this order, destroyed in reverse after main returns.
+// Constructed in this order, destroyed in reverse after main returns. The
+// tool's own tests of extensions use the one table in util/ImageFormats.
 std::wstring sJpg = L"jpg";
 std::wstring sJpeg = L"jpeg";
 std::wstring sGif = L"gif";

@@ -4,6 +4,7 @@
 #include "movie/FrameChecks.h"
 #include "movie/FrameNames.h"
 #include "movie/Progress.h"
+#include "movie/StagedCopies.h"
 #include "movie/Watchdog.h"
 #include "util/CleanTrails.h"
 #include "util/FileState.h"
@@ -294,6 +295,7 @@ bool p3dAviCreator::GetTheImages()
 bool p3dAviCreator::CreateAVI()
 {
     Log("CreateAVI", "Start");
+    StagedCopies staged(m_TempImageFiles);
     if (!GetTheImages())
         return false;
     const QStringList& found = m_CAEData.m_lstFramePaths;
@@ -320,11 +322,8 @@ bool p3dAviCreator::CreateAVI()
     const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
 
     const QString encoderPath = GetExternalAppPath("ffmpeg");
-    if (encoderPath.isEmpty()) {
-        // Staged copies with ordinary image extensions would outlive the sweep.
-        RemoveStagedCopies();
+    if (encoderPath.isEmpty())
         return false;
-    }
 
     const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
     if (type == encoder::OutputType::Mp4)
@@ -351,8 +350,7 @@ bool p3dAviCreator::CreateAVI()
     if (!encoded)
         ReportFailedMovie(outputBefore);
 
-    for (const QString& copy : m_TempImageFiles)
-        QFile::remove(copy);
+    staged.RemoveAll();
     if (type == encoder::OutputType::Gif)
         QFile::remove(palette);
     if (m_TempImageFiles.isEmpty())
@@ -448,7 +446,6 @@ bool p3dAviCreator::RenameTheImageFiles()
             QFile::remove(target);
         if (targetIsSource || !PlaceStagedFrame(sources[i], target)) {
             Log("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
-            RemoveStagedCopies();
             return false;
         }
         m_TempImageFiles.append(target);
@@ -457,13 +454,6 @@ bool p3dAviCreator::RenameTheImageFiles()
     }
     Log("RenameTheImageFiles", "End");
     return true;
-}
-
-void p3dAviCreator::RemoveStagedCopies()
-{
-    for (const QString& copy : m_TempImageFiles)
-        QFile::remove(copy);
-    m_TempImageFiles.clear();
 }
 
 QString p3dAviCreator::GetExternalAppPath(QString appName)

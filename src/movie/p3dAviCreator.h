@@ -41,7 +41,6 @@ public:
     bool m_bPellixImages = false;
 
 private:
-    void RemoveStagedCopies();
     int FramesHandedOver() const;
     // The generic list's container is unknown: count the frames of its movie.
     bool CheckTheMovie(const QString& encoderPath, int handedOver, int minimumFrames);

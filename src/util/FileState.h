@@ -10,11 +10,8 @@ namespace fsutil {
 // What a stat of a path (following links) tells about the file: which file it
 // is, and enough to see whether anything wrote to it since.
 struct FileState {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
+    quint64 device = 0, inode = 0;                   // which file
+    qint64 size = 0, modifiedNs = 0, changedNs = 0; // whether it changed
 
     bool operator==(const FileState& other) const;
     bool operator!=(const FileState& other) const { return !(*this == other); }
