@@ -23,20 +23,12 @@ QString ShellQuoted(const QStringList& words)
     return quoted.join(' ');
 }
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public ToolBesideFakeEncoder {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ws.isValid());
-        bin = ws.makeDir("bin");
-        tool = InstallToolCopy(bin);
-        ASSERT_FALSE(tool.isEmpty());
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-        ws.makeDir("in");
-        for (const char* name : {"f_1.png", "f_2.png", "f_3.png"})
-            ws.writeFile(QString("in/") + name, name);
-        options.environment.insert("FAKE_FFMPEG_RECORD", ws.makeDir("record"));
-        options.environment.insert("FAKE_FFMPEG_WATCH", ws.work());
+        ASSERT_NO_FATAL_FAILURE(ToolBesideFakeEncoder::SetUp());
+        WriteFakeFrames(ws.in(), {"f_1.png", "f_2.png", "f_3.png"});
     }
 
     QStringList toolArgs() const { return {tool, ws.work(), ws.in(), ws.out() + "/anim.gif"}; }
@@ -46,16 +38,12 @@ protected:
     {
         if (QStandardPaths::findExecutable("script").isEmpty())
             return QByteArray();
-        options.environment.insert("FAKE_FFMPEG_MODE", mode);
+        RunOptions options;
+        options.environment = fakeEnvironment(ws.work(), mode);
         const ToolRun run = RunProgram("script", {"-q", "-e", "-c", ShellQuoted(toolArgs()), "/dev/null"}, options);
         EXPECT_TRUE(run.normalExit()) << run.describe();
         return run.out;
     }
-
-    Workspace ws;
-    QString bin;
-    QString tool;
-    RunOptions options;
 };
 
 TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
@@ -86,7 +74,8 @@ TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
 
 TEST_F(ProgressTest, PipesAndFilesGetNoProgressBytes)
 {
-    options.environment.insert("FAKE_FFMPEG_MODE", "stats");
+    RunOptions options;
+    options.environment = fakeEnvironment(ws.work(), "stats");
     const QStringList args = toolArgs();
     const ToolRun run = RunProgram(args.first(), args.mid(1), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
