@@ -142,12 +142,6 @@ protected:
 TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
 {
     const BadInputCase& c = GetParam();
-    if (c.runner == Runner::Unprivileged) {
-        const QString unavailable = UnprivilegedRunUnavailable(BuiltTool());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-
     QString program = BuiltTool();
     if (c.encoder == Encoder::Fake) {
         ASSERT_TRUE(installToolCopy());
@@ -160,6 +154,10 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
     ASSERT_TRUE(scene.setupError.isEmpty()) << scene.setupError.toStdString();
     if (c.runner == Runner::Unprivileged) {
         OpenToEveryone(ws.root());
+        // The program as it will run (the tool copy or the built tool), in the opened workspace.
+        const QString unavailable = UnprivilegedRunUnavailable(program, {ws.root()});
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
         for (const QString& path : scene.runnerOwns + QStringList{"record"})
             ASSERT_TRUE(GiveToRunner(scene.at(path))) << path.toStdString();
     }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -19,11 +20,22 @@ const uid_t kNobody = 65534;
 const gid_t kNogroup = 65534;
 const QStringList kAsNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 
+// Whether user nobody can reach the folder: search every folder on its path.
+// Run as a program of its own, which keeps none of root's capabilities.
+bool NobodyReaches(const QString& setpriv, const QString& folder)
+{
+    const QString test = QStandardPaths::findExecutable("test");
+    if (folder.isEmpty() || test.isEmpty())
+        return false;
+    const ToolRun reach = RunProgram(setpriv, kAsNobody + QStringList{test, "-x", folder});
+    return reach.normalExit() && reach.exitCode == 0;
+}
+
 } // namespace
 
 bool RunsAsNobody() { return ::geteuid() == 0; }
 
-QString UnprivilegedRunUnavailable(const QString& program)
+QString UnprivilegedRunUnavailable(const QString& program, const QStringList& folders)
 {
     if (!RunsAsNobody())
         return QString();
@@ -35,6 +47,18 @@ QString UnprivilegedRunUnavailable(const QString& program)
     if (!probe.normalExit() || probe.exitCode != 0)
         return "user nobody cannot run " + program + " (is a folder on its path closed to others?): "
             + QString::fromStdString(probe.describe());
+    // setpriv starts the program with root's capabilities, which reach any
+    // folder; the program itself runs without them. The tool looks for its
+    // encoder beside the file /proc/self/exe names, links resolved: were that
+    // folder out of nobody's reach, it would look in /proc/<pid>/ instead.
+    const QString own = QFileInfo(program).canonicalPath();
+    if (!NobodyReaches(setpriv, own))
+        return "user nobody cannot reach " + own + ", the folder of " + program
+            + ", where the tool looks for its encoder (is a folder on its path closed to others?)";
+    for (const QString& folder : folders) {
+        if (!NobodyReaches(setpriv, folder))
+            return "user nobody cannot reach " + folder + " (is a folder on its path closed to others?)";
+    }
     return QString();
 }
 

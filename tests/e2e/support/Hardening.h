@@ -13,8 +13,9 @@ namespace e2e {
 // Runs where permissions must count. As root (who ignores them) the program
 // runs as user nobody through setpriv; otherwise it runs as the caller.
 bool RunsAsNobody();
-// Empty when `program` can run unprivileged; otherwise why it cannot.
-QString UnprivilegedRunUnavailable(const QString& program);
+// Empty when `program` can run unprivileged, reaching its own folder and
+// `folders`; otherwise why it cannot.
+QString UnprivilegedRunUnavailable(const QString& program, const QStringList& folders = {});
 ToolRun RunUnprivileged(const QString& program, const QStringList& arguments, const RunOptions& options = {});
 // Lets the unprivileged runner write into `path` (hands it to nobody when root).
 bool GiveToRunner(const QString& path);
