@@ -121,6 +121,20 @@ ToolRun FinishProgram(QProcess& process, int timeoutMs)
     return run;
 }
 
+bool ReadOutputUntil(QProcess& process, QByteArray* seen, const QByteArray& text, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        *seen += process.readAllStandardOutput();
+        if (seen->contains(text))
+            return true;
+        if (process.state() == QProcess::NotRunning || clock.elapsed() > boundMs)
+            return false;
+        process.waitForReadyRead(100);
+    }
+}
+
 ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
     const std::unique_ptr<QProcess> process = StartProgram(program, arguments, options);

@@ -85,6 +85,9 @@ std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList
                                        const RunOptions& options = {});
 // Waits for a program StartProgram started (killing it past the bound) and collects its run.
 ToolRun FinishProgram(QProcess& process, int timeoutMs = 120000);
+// Appends what the started program writes on its standard output to `seen`
+// until that holds `text`; false when the program ends or the bound passes first.
+bool ReadOutputUntil(QProcess& process, QByteArray* seen, const QByteArray& text, int boundMs = 60000);
 
 // Polls `condition` every 20 ms until it holds or `boundMs` passes; returns its last value.
 bool WaitUntil(const std::function<bool()>& condition, int boundMs = 60000);

@@ -180,9 +180,9 @@ bool ToolBesideFakeEncoder::waitAtGate(int call, const QProcess& process, int bo
     return QFile::exists(waiting);
 }
 
-bool ToolBesideFakeEncoder::releaseGate() const
+bool ToolBesideFakeEncoder::releaseGate(int call) const
 {
-    QFile release(record + "/release");
+    QFile release(record + (call > 0 ? QString("/%1.release").arg(call) : QString("/release")));
     return release.open(QIODevice::WriteOnly);
 }
 

@@ -79,11 +79,11 @@ protected:
     QMap<QString, QString> fakeEnvironment(const QString& watched, const QString& mode = "ok") const;
     QList<EncoderCall> calls() const { return RecordedCalls(record); }
 
-    // Waits until encoder call `call` waits at its gate; false when the tool
-    // ends first or the bound passes.
+    // Waits until encoder call `call` waits at its gate; false when `process`
+    // (the tool, or what runs it) ends first or the bound passes.
     bool waitAtGate(int call, const QProcess& process, int boundMs = 60000) const;
-    // Lets every encoder waiting at the gate go on, and every later one pass it.
-    bool releaseGate() const;
+    // Lets encoder call `call` go on from its gate; 0: every call, now and later.
+    bool releaseGate(int call = 0) const;
 
     Workspace ws;
     QString bin;
