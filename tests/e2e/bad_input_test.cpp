@@ -10,25 +10,21 @@
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
 #include "support/Hardening.h"
+#include "support/Media.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace e2e;
 
 namespace {
 
-const QString kJob = "PellixAnimationConsole::";
-const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
-const QString kRunner = "PellixAnimationConsole::p3dAviCreator::RunExternalApp():";
 const QString kExitCodeFailure = kRunner + "failed: the encoder ended with exit code *";
 const QString kEncoderFailed = kCreator + "CreateAVI():encoder failed, no animation was made";
 const QString kJobFailed = kJob + "CreateMovie():AVI creation failed";
@@ -94,8 +90,7 @@ struct Scene {
             if (!GenerateFrames(at(folder), names, kBarSource, &errors))
                 setupError = errors;
         } else {
-            for (const QString& name : names)
-                file(folder + "/" + name, "image bytes of " + name.toUtf8());
+            WriteFakeFrames(at(folder), names);
         }
         for (const QString& name : names)
             frames.append(folder + "/" + name);
@@ -118,41 +113,6 @@ void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
 QString Repeated(char c, int count) { return QString(count, QChar(c)); }
 
-bool MessageMatches(const QString& message, const QString& expected)
-{
-    if (expected.startsWith('~'))
-        return message.contains(expected.mid(1));
-    if (expected.endsWith('*'))
-        return message.startsWith(expected.chopped(1));
-    return message == expected;
-}
-
-// The expected messages appear in the log in this order (others may lie between).
-::testing::AssertionResult HoldsInOrder(const QStringList& messages, const QStringList& expected)
-{
-    int next = 0;
-    for (const QString& message : messages) {
-        if (next < expected.size() && MessageMatches(message, expected[next]))
-            ++next;
-    }
-    if (next == expected.size())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the log lacks, in order, the message\n  " << expected[next].toStdString()
-                                         << "\nlog:\n  " << messages.join("\n  ").toStdString();
-}
-
-// The file name the input pattern gives frame `number`: "%Nd" is the number
-// zero-padded to N digits, "%%" a literal "%".
-QString NameInPattern(const QString& pattern, int number)
-{
-    const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(pattern.section('/', -1));
-    if (!field.hasMatch())
-        return QString();
-    return QString(field.captured(1)).replace("%%", "%")
-        + QString("%1").arg(number, field.captured(2).toInt(), 10, QChar('0'))
-        + QString(field.captured(3)).replace("%%", "%");
-}
-
 bool IsGif(const QString& output) { return output.endsWith(".gif", Qt::CaseInsensitive); }
 
 // Whether user nobody's hard link to a file of root's is refused (fs.protected_hardlinks).
@@ -161,41 +121,32 @@ bool HardLinksToOthersFilesRefused()
     return RunsAsNobody() && ReadFile("/proc/sys/fs/protected_hardlinks").trimmed() == "1";
 }
 
-class BadInputTest : public ::testing::TestWithParam<BadInputCase> {
+// The fake rows install the tool copy and the fake encoder; the real rows run
+// the built tool, which finds the real ffmpeg beside it.
+class BadInputTest : public ToolBesideFakeEncoder, public ::testing::WithParamInterface<BadInputCase> {
 protected:
+    BadInputTest() : ToolBesideFakeEncoder(Install::Nothing) {}
+
     void TearDown() override
     {
-        for (const EncoderCall& call : RecordedCalls(ws.path("record"))) {
-            if (ProcessAlive(call.pid))
-                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
-        }
+        ToolBesideFakeEncoder::TearDown();
         // Folders closed by a row would keep the scratch folder from going away.
         OpenToEveryone(ws.root());
         for (const auto& [path, mode] : scene.modes)
             ::chmod(QFile::encodeName(scene.at(path)).constData(), 0755);
     }
 
-    Workspace ws;
     Scene scene;
 };
 
 TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
 {
     const BadInputCase& c = GetParam();
-    ASSERT_TRUE(ws.isValid());
-    if (c.runner == Runner::Unprivileged) {
-        const QString unavailable = UnprivilegedRunUnavailable(BuiltTool());
-        if (!unavailable.isEmpty())
-            GTEST_SKIP() << unavailable.toStdString();
-    }
-
     QString program = BuiltTool();
-    const QString record = ws.makeDir("record");
     if (c.encoder == Encoder::Fake) {
-        const QString bin = ws.makeDir("bin");
-        program = InstallToolCopy(bin);
-        ASSERT_FALSE(program.isEmpty()) << "cannot copy " << BuiltTool().toStdString();
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+        ASSERT_TRUE(installToolCopy());
+        ASSERT_TRUE(installEncoder());
+        program = tool;
     }
     scene.root = ws.root();
     scene.encoder = c.encoder;
@@ -203,6 +154,10 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
     ASSERT_TRUE(scene.setupError.isEmpty()) << scene.setupError.toStdString();
     if (c.runner == Runner::Unprivileged) {
         OpenToEveryone(ws.root());
+        // The program as it will run (the tool copy or the built tool), in the opened workspace.
+        const QString unavailable = UnprivilegedRunUnavailable(program, {ws.root()});
+        if (!unavailable.isEmpty())
+            GTEST_SKIP() << unavailable.toStdString();
         for (const QString& path : scene.runnerOwns + QStringList{"record"})
             ASSERT_TRUE(GiveToRunner(scene.at(path))) << path.toStdString();
     }
@@ -213,9 +168,8 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
     const Tree before = SnapshotTree(ws.root(), {"bin", "record"});
     RunOptions options;
     options.workingDirectory = ws.root();
-    options.environment = scene.environment;
-    options.environment.insert("FAKE_FFMPEG_RECORD", record);
-    options.environment.insert("FAKE_FFMPEG_WATCH", scene.work.isEmpty() ? ws.root() : scene.at(scene.work));
+    options.environment = fakeEnvironment(scene.work.isEmpty() ? ws.root() : scene.at(scene.work));
+    options.environment.insert(scene.environment);
     const ToolRun run = c.runner == Runner::Unprivileged ? RunUnprivileged(program, scene.args, options)
                                                          : RunProgram(program, scene.args, options);
     const Tree after = SnapshotTree(ws.root(), {"bin", "record"});
@@ -229,17 +183,14 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
     EXPECT_EQ(run.out.toStdString(), console) << run.describe();
 
     // The log, or no log anywhere when the working folder cannot hold one.
-    const QString logFile = scene.at(scene.work) + "/" + kLogName;
-    const QStringList messages = LogMessages(logFile);
+    const QStringList messages = LogIn(scene.at(scene.work));
     if (scene.work.isEmpty()) {
         EXPECT_TRUE(LogFilesUnder(ws.root()).isEmpty()) << LogFilesUnder(ws.root()).join(", ").toStdString();
     } else if (scene.wholeJobLog) {
-        const QStringList opening = {"PellixAnimationConsole: Version: 3.0.224.208",
-                                     "PellixAnimationConsole: Linux64 Application",
-                                     kJob + "Args-> " + program + " " + scene.args.join(' ') + " "};
+        const QStringList opening = LogOpening(program + " " + scene.args.join(' ') + " ");
         EXPECT_EQ(ToStd(messages), ToStd(opening + scene.log));
     } else {
-        EXPECT_TRUE(HoldsInOrder(messages, scene.log));
+        EXPECT_TRUE(LogHoldsInOrder(messages, scene.log));
         for (const QString& message : messages)
             EXPECT_FALSE(message.startsWith("MALFORMED")) << message.toStdString();
     }
@@ -263,33 +214,33 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         EXPECT_TRUE(mayChange.contains(path)) << "changed: " << path.toStdString() << "\n" << changes.describe();
 
     // What the encoder got, and what a viewer gets.
-    const QList<EncoderCall> calls = RecordedCalls(record);
+    const QList<EncoderCall> recorded = calls();
     const bool success = scene.console == Console::Success;
     if (c.encoder == Encoder::Fake) {
         // Two runs for a GIF, one otherwise; none where the job fails before the encoder.
         const int expectedCalls = !success ? 0 : IsGif(scene.output) ? 2 : 1;
-        ASSERT_EQ(calls.size(), expectedCalls) << run.describe();
-        for (int n = 0; n < calls.size(); ++n) {
+        ASSERT_EQ(recorded.size(), expectedCalls) << run.describe();
+        for (int n = 0; n < recorded.size(); ++n) {
             SCOPED_TRACE("encoder call " + std::to_string(n + 1));
             // Exactly the expected frames are staged, in frame order, under the names the pattern gives.
-            const QString pattern = calls[n].args.value(3);
+            const QStringList patternNames = NamesOfPattern(recorded[n].args.value(3), scene.frames.size());
             int staged = 0;
-            for (const QString& name : calls[n].names())
+            for (const QString& name : recorded[n].names())
                 staged += name.startsWith("_console_pltImgTemp_") ? 1 : 0;
-            EXPECT_EQ(staged, scene.frames.size()) << calls[n].names().join(", ").toStdString();
+            EXPECT_EQ(staged, scene.frames.size()) << recorded[n].names().join(", ").toStdString();
             for (int k = 0; k < scene.frames.size(); ++k) {
-                const FolderEntry* entry = calls[n].entry(NameInPattern(pattern, k + 1));
-                ASSERT_NE(entry, nullptr) << "frame " << k + 1 << " (" << NameInPattern(pattern, k + 1).toStdString()
+                const FolderEntry* entry = recorded[n].entry(patternNames.value(k));
+                ASSERT_NE(entry, nullptr) << "frame " << k + 1 << " (" << patternNames.value(k).toStdString()
                                           << ") missing while the encoder ran";
                 EXPECT_EQ(entry->cksum.toStdString(), Cksum(scene.at(scene.frames[k])).toStdString())
                     << "frame " << k + 1 << " should be " << scene.frames[k].toStdString();
             }
         }
         if (!scene.fakeArgs.isEmpty()) {
-            ASSERT_FALSE(calls.isEmpty());
-            const QString joined = "\n" + calls[0].args.join('\n') + "\n";
+            ASSERT_FALSE(recorded.isEmpty());
+            const QString joined = "\n" + recorded[0].args.join('\n') + "\n";
             EXPECT_TRUE(joined.contains("\n" + scene.fakeArgs.join('\n') + "\n"))
-                << "first call: " << calls[0].args.join(' ').toStdString();
+                << "first call: " << recorded[0].args.join(' ').toStdString();
         }
     }
     if (success && c.encoder == Encoder::Real) {

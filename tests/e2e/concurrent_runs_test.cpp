@@ -6,29 +6,17 @@
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
-#include "support/Hardening.h"
+#include "support/Media.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 using namespace e2e;
 
 namespace {
-
-const QString kJob = "PellixAnimationConsole::";
-const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
-
-QStringList Names(const char* format, int count)
-{
-    QStringList names;
-    for (int k = 1; k <= count; ++k)
-        names.append(QString::fromUtf8(format).arg(k));
-    return names;
-}
 
 TEST(ConcurrentRuns, DifferentWorkingFoldersOnOneImageFolderBothSucceed)
 {
@@ -37,7 +25,7 @@ TEST(ConcurrentRuns, DifferentWorkingFoldersOnOneImageFolderBothSucceed)
     const int frames = 12;
     QString errors;
     ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", frames), kBarSource, &errors)) << errors.toStdString();
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     const QString first = ws.makeDir("work one");
     const QString second = ws.makeDir("work two");
 
@@ -51,38 +39,24 @@ TEST(ConcurrentRuns, DifferentWorkingFoldersOnOneImageFolderBothSucceed)
         SCOPED_TRACE(output.toStdString());
         ASSERT_TRUE(run.normalExit()) << run.describe();
         EXPECT_EQ(run.out.toStdString(), kSuccessText)
-            << run.describe() << "\nlog:\n" << LogMessages(folder + "/" + kLogName).join('\n').toStdString();
+            << run.describe() << "\nlog:\n" << LogIn(folder).join('\n').toStdString();
         const Probe probe = ProbeVideo(output);
         EXPECT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
         EXPECT_EQ(probe.frames, frames);
-        EXPECT_EQ(ToStd(LeftInWorkFolder(folder)), ToStd({kLogName, kStdErrName, kStdOutName}));
+        EXPECT_EQ(ToStd(LeftInWorkFolder(folder)), ToStd(kWorkAfterEncoder));
     }
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 // The first job stays inside its encoder (the fake's gate) until the test
 // releases it; meanwhile a second job and a run given only the working folder
 // come and go. The frames are .jpeg, whose staged copies a sweep would remove.
-class SharedWorkingFolderTest : public ::testing::Test {
+class SharedWorkingFolderTest : public ToolBesideFakeEncoder {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ws.isValid());
-        bin = ws.makeDir("bin");
-        record = ws.makeDir("record");
-        tool = InstallToolCopy(bin);
-        ASSERT_FALSE(tool.isEmpty());
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-    }
-
     void TearDown() override
     {
-        QFile release(record + "/release");
-        release.open(QIODevice::WriteOnly);
-        for (const EncoderCall& call : RecordedCalls(record)) {
-            if (ProcessAlive(call.pid))
-                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
-        }
+        releaseGate();
+        ToolBesideFakeEncoder::TearDown();
         if (first)
             FinishProgram(*first, 30000);
     }
@@ -90,26 +64,18 @@ protected:
     RunOptions options(const char* mode) const
     {
         RunOptions result;
-        result.environment = {{"FAKE_FFMPEG_RECORD", record}, {"FAKE_FFMPEG_WATCH", ws.work()},
-                              {"FAKE_FFMPEG_MODE", mode}, {"PELLIX_ENCODER_TIMEOUT", "0"}};
+        result.environment = fakeEnvironment(ws.work(), mode);
+        result.environment.insert("PELLIX_ENCODER_TIMEOUT", "0");
         return result;
     }
 
     // The staged copies in the working folder, with their bytes.
-    QMap<QString, QByteArray> staged() const
+    Tree staged() const
     {
-        QMap<QString, QByteArray> copies = Snapshot(ws.work());
-        for (const QString& name : copies.keys()) {
-            if (!name.startsWith("_console_pltImgTemp_"))
-                copies.remove(name);
-        }
-        return copies;
+        return Only(SnapshotTree(ws.work()),
+                    [](const QString& name) { return name.startsWith("_console_pltImgTemp_"); });
     }
 
-    Workspace ws;
-    QString bin;
-    QString record;
-    QString tool;
     std::unique_ptr<QProcess> first;
 };
 
@@ -117,16 +83,12 @@ TEST_F(SharedWorkingFolderTest, SecondJobIsTurnedAwayAndTheFirstFinishesUntouche
 {
     // Enough frames that the first job's log outgrows a write buffer before its encoder runs.
     const int frames = 120;
-    const QStringList names = Names("frame_%1.jpeg", frames);
-    for (const QString& name : names)
-        ws.writeFile("in/" + name, "image bytes of " + name.toUtf8());
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    WriteFakeFrames(ws.in(), Names("frame_%1.jpeg", frames));
+    const Tree sources = SnapshotTree(ws.in());
 
     first = StartProgram(tool, {ws.work(), ws.in(), ws.out() + "/first.avi"}, options("gate"));
-    WaitUntil([&] { return QFile::exists(record + "/1.waiting") || !ProcessAlive(first->processId()); });
-    ASSERT_TRUE(QFile::exists(record + "/1.waiting"))
-        << "the first job's encoder never started\n" << FinishProgram(*first).describe();
-    const QMap<QString, QByteArray> stagedBefore = staged();
+    ASSERT_TRUE(waitAtGate(1, *first)) << "the first job's encoder never started\n" << FinishProgram(*first).describe();
+    const Tree stagedBefore = staged();
     ASSERT_EQ(stagedBefore.size(), frames);
 
     // A second job on the same folder fails at once: the first is still held in its encoder.
@@ -142,14 +104,12 @@ TEST_F(SharedWorkingFolderTest, SecondJobIsTurnedAwayAndTheFirstFinishesUntouche
     EXPECT_EQ(sweep.out.toStdString(), "") << sweep.describe();
 
     EXPECT_TRUE(ProcessAlive(first->processId())) << "the first job ended before it was released";
-    EXPECT_EQ(RecordedCalls(record).size(), 1) << "the second job ran the encoder";
-    EXPECT_TRUE(SameFiles(stagedBefore, staged())) << "the first job's staged frames were touched";
+    EXPECT_EQ(calls().size(), 1) << "the second job ran the encoder";
+    EXPECT_TRUE(SameTree(stagedBefore, staged())) << "the first job's staged frames were touched";
     EXPECT_FALSE(QFile::exists(ws.out() + "/second.avi"));
 
     // Released, the first job ends as if alone.
-    QFile release(record + "/release");
-    ASSERT_TRUE(release.open(QIODevice::WriteOnly));
-    release.close();
+    ASSERT_TRUE(releaseGate());
     const ToolRun firstRun = FinishProgram(*first);
     first.reset();
     ASSERT_TRUE(firstRun.normalExit()) << firstRun.describe();
@@ -157,16 +117,16 @@ TEST_F(SharedWorkingFolderTest, SecondJobIsTurnedAwayAndTheFirstFinishesUntouche
     EXPECT_EQ(ReadFile(ws.out() + "/first.avi").toStdString(), "fake encoder output of call 1\n");
 
     // Its encoder saw every frame staged, in order.
-    const QList<EncoderCall> calls = RecordedCalls(record);
-    ASSERT_EQ(calls.size(), 1);
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
     for (int k = 1; k <= frames; ++k) {
-        const FolderEntry* entry = calls[0].entry(QString("_console_pltImgTemp_%1.jpeg").arg(k, 3, 10, QChar('0')));
+        const FolderEntry* entry = recorded[0].entry(QString("_console_pltImgTemp_%1.jpeg").arg(k, 3, 10, QChar('0')));
         ASSERT_NE(entry, nullptr) << "frame " << k;
         EXPECT_EQ(entry->inode, InodeOf(ws.in() + QString("/frame_%1.jpeg").arg(k))) << "frame " << k;
     }
 
     // One log holds all three runs, each line whole; the turned-away runs say why.
-    const QStringList messages = LogMessages(ws.work() + "/" + kLogName);
+    const QStringList messages = LogIn(ws.work());
     for (const QString& message : messages)
         EXPECT_FALSE(message.startsWith("MALFORMED")) << message.toStdString();
     EXPECT_EQ(messages.count(kJob + "CreateMovie():the working folder is in use by another run: " + ws.work()), 1);
@@ -175,8 +135,8 @@ TEST_F(SharedWorkingFolderTest, SecondJobIsTurnedAwayAndTheFirstFinishesUntouche
     EXPECT_EQ(messages.count(kCreator + "CreateAVI():End"), 1);
     EXPECT_EQ(messages.count(kJob + "End"), 3);
 
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd({kLogName, kStdErrName, kStdOutName}));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 } // namespace

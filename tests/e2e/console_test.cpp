@@ -3,17 +3,22 @@
 // nothing on standard error and leaves nothing outside its folders.
 
 #include "support/E2eSupport.h"
+#include "support/Media.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace e2e;
 
 namespace {
 
-const char* const kVersionLine = "PellixAnimationConsole 3.0.224.208\n";
+const std::string kVersionLine = std::string("PellixAnimationConsole ") + kVersion + "\n";
 const char* const kUsageMark = "@USAGE@"; // stands for the usage text in the tables
 
 // The scratch workspace with an empty temporary folder of its own: Qt and the
@@ -37,15 +42,6 @@ protected:
         return help.out;
     }
 
-    // Every folder of the workspace, and what each holds.
-    QStringList tree() const
-    {
-        QStringList entries;
-        for (const QString& folder : FolderEntries(ws.root()))
-            entries.append(folder + ": " + FolderEntries(ws.path(folder)).join(", "));
-        return entries;
-    }
-
     Workspace ws;
     RunOptions options;
 };
@@ -66,7 +62,7 @@ void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.name; }
 const RequestCase kRequests[] = {
     {"Help", {"--help"}, 0, kUsageMark, ""},
     {"ShortHelp", {"-h"}, 0, kUsageMark, ""},
-    {"Version", {"--version"}, 0, kVersionLine, ""},
+    {"Version", {"--version"}, 0, kVersionLine.c_str(), ""},
     {"NoArguments", {}, 0, "", kUsageMark},
     // Only these words, and only as the one argument, are requests: anything
     // else is a working folder or a run as always (none of these folders exist).
@@ -85,7 +81,7 @@ TEST_P(RequestTest, StreamExitStatusAndNothingCreated)
     const QByteArray usage = this->usage();
     ASSERT_TRUE(usage.startsWith("Usage: PellixAnimationConsole ")) << Quote(usage);
     const auto expected = [&usage](const char* text) { return text == kUsageMark ? usage : QByteArray(text); };
-    const QStringList before = tree();
+    const Tree before = SnapshotTree(ws.root());
 
     const ToolRun run = this->run(c.args);
     ASSERT_TRUE(run.normalExit()) << run.describe();
@@ -93,7 +89,7 @@ TEST_P(RequestTest, StreamExitStatusAndNothingCreated)
     EXPECT_EQ(run.out.toStdString(), expected(c.out).toStdString());
     EXPECT_EQ(run.err.toStdString(), expected(c.err).toStdString());
 
-    EXPECT_EQ(ToStd(tree()), ToStd(before));
+    EXPECT_TRUE(SameTree(before, SnapshotTree(ws.root())));
     EXPECT_EQ(ToStd(LogFilesUnder(ws.root())), ToStd({}));
 }
 
@@ -148,10 +144,7 @@ TEST_P(HeadlessRunTest, GifRunSaysNothingOnStandardErrorAndLeavesNothingElse)
     if (GetParam().platform)
         options.environment.insert("QT_QPA_PLATFORM", GetParam().platform);
     QString errors;
-    ASSERT_TRUE(RunMediaTool("ffmpeg",
-                             {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-frames:v", "6",
-                              ws.in() + "/frame_%d.png"},
-                             nullptr, &errors))
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", 6), "testsrc=size=64x48:rate=5", &errors))
         << errors.toStdString();
 
     const ToolRun run = this->run({ws.work(), ws.in(), ws.out() + "/anim.gif", "-SF", "2.5"});
@@ -165,7 +158,7 @@ TEST_P(HeadlessRunTest, GifRunSaysNothingOnStandardErrorAndLeavesNothingElse)
     EXPECT_EQ(ToStd(FolderEntries(ws.path("tmp"))), ToStd({}));
     EXPECT_EQ(ToStd(FolderEntries(ws.root())), ToStd({"in", "out", "tmp", "work"}));
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({"anim.gif"}));
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd({kLogName, kStdErrName, kStdOutName}));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, HeadlessRunTest, ::testing::ValuesIn(kPlatforms),

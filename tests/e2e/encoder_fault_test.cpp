@@ -6,16 +6,14 @@
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
-#include "support/Hardening.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <csignal>
 
 using namespace e2e;
 
@@ -32,50 +30,32 @@ struct FaultCase {
     const char* mode;      // FAKE_FFMPEG_MODE
     const char* output;    // in out/
     bool succeeds;
-    std::vector<const char*> log; // messages in this order; "@P@" stands for the PELLIX_DIR folder
+    QStringList log;       // messages in this order; "@P@" stands for the PELLIX_DIR folder
     bool flooded;          // both capture files hold the encoder's 50 MiB
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
+const QString kLocating = kCreator + "GetExternalAppPath():";
+const QString kJobFailed = kJob + "CreateMovie():AVI creation failed";
+
 const FaultCase kFaultCases[] = {
     {"FloodOfBothStreamsGif", Placement::Beside, false, "flood", "anim.gif", true,
-     {"PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
-      "PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
-      "PellixAnimationConsole::p3dAviCreator::CreateAVI():End"},
-     true},
+     {kRunner + "done", kRunner + "done", kCreator + "CreateAVI():End"}, true},
     {"FloodOfBothStreamsAvi", Placement::Beside, false, "flood", "anim.avi", true,
-     {"PellixAnimationConsole::p3dAviCreator::RunExternalApp():done",
-      "PellixAnimationConsole::p3dAviCreator::CreateAVI():End"},
-     true},
+     {kRunner + "done", kCreator + "CreateAVI():End"}, true},
     {"MissingEverywhereAvi", Placement::Nowhere, false, "ok", "anim.avi", false,
-     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is not available at local folder",
-      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR is not set",
-      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
-     false},
+     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed}, false},
     {"MissingUnderPellixDirGif", Placement::Nowhere, true, "ok", "anim.gif", false,
-     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR Path:@P@/PellixViewer/ffmpeg",
-      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is missing",
-      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
-     false},
+     {kLocating + "PELLIX_DIR Path:@P@/PellixViewer/ffmpeg", kLocating + "App is missing", kJobFailed}, false},
     {"OnlyAFolderNamedFfmpegMp4", Placement::FolderBeside, false, "ok", "anim.mp4", false,
-     {"PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():App is not available at local folder",
-      "PellixAnimationConsole::p3dAviCreator::GetExternalAppPath():PELLIX_DIR is not set",
-      "PellixAnimationConsole::CreateMovie():AVI creation failed"},
-     false},
+     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed}, false},
 };
 
-class EncoderFaultTest : public ::testing::TestWithParam<FaultCase> {
+// The tool copy in bin/; each row places the encoder itself.
+class EncoderFaultTest : public ToolBesideFakeEncoder, public ::testing::WithParamInterface<FaultCase> {
 protected:
-    void TearDown() override
-    {
-        for (const EncoderCall& call : RecordedCalls(ws.path("record"))) {
-            if (ProcessAlive(call.pid))
-                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
-        }
-    }
-
-    Workspace ws;
+    EncoderFaultTest() : ToolBesideFakeEncoder(Install::ToolOnly) {}
 };
 
 // The first bytes of the file, without reading it all.
@@ -88,26 +68,19 @@ QByteArray HeadOf(const QString& path, qint64 bytes)
 TEST_P(EncoderFaultTest, ConsoleLogAndCleanUp)
 {
     const FaultCase& c = GetParam();
-    ASSERT_TRUE(ws.isValid());
-    const QString bin = ws.makeDir("bin");
-    const QString record = ws.makeDir("record");
     const QString pellixDir = ws.makeDir("pellix");
     ws.makeDir("pellix/PellixViewer");
-    const QString tool = InstallToolCopy(bin);
-    ASSERT_FALSE(tool.isEmpty());
     if (c.encoder == Placement::Beside) {
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+        ASSERT_TRUE(installEncoder());
     }
     if (c.encoder == Placement::FolderBeside) {
         ASSERT_TRUE(QDir().mkpath(bin + "/ffmpeg"));
     }
-    for (const char* name : {"frame_1.png", "frame_2.png", "frame_3.png"})
-        ws.writeFile(QString("in/") + name, QByteArray("image bytes of ") + name);
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    WriteFakeFrames(ws.in(), {"frame_1.png", "frame_2.png", "frame_3.png"});
+    const Tree sources = SnapshotTree(ws.in());
 
     RunOptions options;
-    options.environment = {{"FAKE_FFMPEG_RECORD", record}, {"FAKE_FFMPEG_WATCH", ws.work()},
-                           {"FAKE_FFMPEG_MODE", c.mode}};
+    options.environment = fakeEnvironment(ws.work(), c.mode);
     if (c.pellixDir)
         options.environment.insert("PELLIX_DIR", pellixDir);
     const QString output = ws.out() + "/" + c.output;
@@ -117,20 +90,15 @@ TEST_P(EncoderFaultTest, ConsoleLogAndCleanUp)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.toStdString(), c.succeeds ? kSuccessText : kFailureText) << run.describe();
 
-    const QStringList messages = LogMessages(ws.work() + "/" + kLogName);
-    int next = 0;
-    for (const QString& message : messages) {
-        if (next < static_cast<int>(c.log.size()) && message == QString(c.log[next]).replace("@P@", pellixDir))
-            ++next;
-    }
-    EXPECT_EQ(next, static_cast<int>(c.log.size()))
-        << "missing, in order: " << c.log[std::min<size_t>(next, c.log.size() - 1)] << "\nlog:\n"
-        << messages.join('\n').toStdString();
+    QStringList expected;
+    for (const QString& line : c.log)
+        expected.append(QString(line).replace("@P@", pellixDir));
+    EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()), expected));
 
-    const QList<EncoderCall> calls = RecordedCalls(record);
-    for (const EncoderCall& call : calls)
+    const QList<EncoderCall> recorded = calls();
+    for (const EncoderCall& call : recorded)
         EXPECT_FALSE(ProcessAlive(call.pid)) << "the encoder (pid " << call.pid << ") is still running";
-    EXPECT_EQ(calls.size(), c.encoder != Placement::Beside ? 0 : QString(c.output).endsWith(".gif") ? 2 : 1);
+    EXPECT_EQ(recorded.size(), c.encoder != Placement::Beside ? 0 : QString(c.output).endsWith(".gif") ? 2 : 1);
 
     if (c.flooded) {
         // The capture files are files, not pipes: the encoder never blocks on them, and they hold it all.
@@ -144,11 +112,11 @@ TEST_P(EncoderFaultTest, ConsoleLogAndCleanUp)
 
     // Nothing of the job is left: no staged copy, no palette; the sources are untouched.
     QStringList left = {kLogName};
-    if (!calls.isEmpty())
+    if (!recorded.isEmpty())
         left += {kStdErrName, kStdOutName};
     left.sort();
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(left));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     if (!c.succeeds) {
         EXPECT_FALSE(QFile::exists(output));
     }

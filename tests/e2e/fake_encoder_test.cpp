@@ -4,26 +4,21 @@
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
 
 using namespace e2e;
 
 namespace {
-
-const QString kJob = "PellixAnimationConsole::";
-const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
-const QString kRunner = "PellixAnimationConsole::p3dAviCreator::RunExternalApp():";
 
 const QStringList kThreeFrames = {"frame_1.png", "frame_2.png", "frame_3.png"};
 
@@ -31,60 +26,15 @@ const char* const kGifHelp = "\nUsage:\nExecutable InputFolder OutputFile <-FR v
 const char* const kAviHelp = "\nUsage:\nExecutable InputFolder OutputFile <-FR value> <-S value> \nFR - Frame Rate\n"
                              "S  - Size  value is percentage\n";
 
-QStringList ToQt(const std::vector<const char*>& items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-// Compares a log's messages with the expected ones; an expected message ending
-// in "*" matches every message that begins with the text before it.
-::testing::AssertionResult MessagesMatch(const QStringList& actual, const QStringList& expected)
-{
-    bool same = actual.size() == expected.size();
-    for (int i = 0; same && i < expected.size(); ++i) {
-        same = expected[i].endsWith('*') ? actual[i].startsWith(expected[i].chopped(1)) : actual[i] == expected[i];
-    }
-    if (same)
-        return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure();
-    failure << "\nexpected:";
-    for (const QString& line : expected)
-        failure << "\n  " << line.toStdString();
-    failure << "\nactual:";
-    for (const QString& line : actual)
-        failure << "\n  " << line.toStdString();
-    return failure;
-}
-
-// A copy of the tool in bin/ beside the fake encoder, which records into record/.
-class FakeEncoderTest : public ::testing::Test {
+// The fixture's tool copy run in the scratch root, with the fake recording.
+class FakeEncoderTest : public ToolBesideFakeEncoder {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ws.isValid());
-        bin = ws.makeDir("bin");
-        record = ws.makeDir("record");
-        tool = InstallToolCopy(bin);
-        ASSERT_FALSE(tool.isEmpty()) << "cannot copy " << BuiltTool().toStdString();
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-    }
-
-    void TearDown() override
-    {
-        // An encoder the tool left running must not outlive the test.
-        for (const EncoderCall& call : calls()) {
-            if (ProcessAlive(call.pid))
-                ::kill(static_cast<pid_t>(call.pid), SIGKILL);
-        }
-    }
-
-    // "@R@" stands for the scratch root, "@BIN@" for the tool's folder, "@TOOL@" for the tool.
+    // "@R@" stands for the scratch root, "@BIN@" for the tool's folder, "@TOOL@" for the tool,
+    // "@VERSION@" for the version it reports.
     QString expand(QString text) const
     {
-        return text.replace("@TOOL@", tool).replace("@BIN@", bin).replace("@R@", ws.root());
+        return text.replace("@TOOL@", tool).replace("@BIN@", bin).replace("@R@", ws.root())
+            .replace("@VERSION@", kVersion);
     }
     QStringList expand(const QStringList& texts) const
     {
@@ -96,37 +46,25 @@ protected:
 
     void addFrames(const QStringList& names, const QString& folder = "in") const
     {
-        ws.makeDir(folder);
-        for (const QString& name : names)
-            ws.writeFile(folder + "/" + name, "image bytes of " + name.toUtf8());
+        WriteFakeFrames(ws.path(folder), names);
     }
 
-    // Runs the tool copy in the scratch root; the fake watches `watched`.
-    ToolRun runTool(const QStringList& args, QMap<QString, QString> environment = {},
+    // Runs the tool copy in the scratch root; the fake watches `watched` and
+    // behaves as FAKE_FFMPEG_MODE in `environment` says (default "ok").
+    ToolRun runTool(const QStringList& args, const QMap<QString, QString>& environment = {},
                     const QString& watched = QString()) const
     {
-        environment.insert("FAKE_FFMPEG_RECORD", record);
-        environment.insert("FAKE_FFMPEG_WATCH", watched.isEmpty() ? ws.work() : watched);
-        if (!environment.contains("FAKE_FFMPEG_MODE"))
-            environment.insert("FAKE_FFMPEG_MODE", "ok");
         RunOptions options;
         options.workingDirectory = ws.root();
-        options.environment = environment;
+        options.environment = fakeEnvironment(watched.isEmpty() ? ws.work() : watched);
+        options.environment.insert(environment);
         return RunProgram(tool, expand(args), options);
     }
 
-    QList<EncoderCall> calls() const { return RecordedCalls(record); }
-    QStringList log(const QString& folder = "work") const { return LogMessages(ws.path(folder) + "/" + kLogName); }
+    QStringList log(const QString& folder = "work") const { return LogIn(ws.path(folder)); }
 
     QStringList basicArgs(const QString& output) const { return {"@R@/work", "@R@/in", "@R@/out/" + output}; }
-
-    Workspace ws;
-    QString bin;
-    QString record;
-    QString tool;
 };
-
-const QStringList kWorkAfterEncoder = {kLogName, kStdErrName, kStdOutName};
 
 QStringList Sorted(QStringList list)
 {
@@ -236,23 +174,6 @@ const ArgListCase kArgListCases[] = {
 class ArgListTest : public FakeEncoderTest, public ::testing::WithParamInterface<ArgListCase> {
 };
 
-// The file names an input pattern stands for, numbers 1 to count: "%%" is a
-// literal "%", and "%Nd" the number zero-padded to N digits.
-QStringList NamesOfPattern(const QString& pattern, int count)
-{
-    const QString name = pattern.section('/', -1);
-    const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(name);
-    QStringList names;
-    if (!field.hasMatch())
-        return names;
-    for (int number = 1; number <= count; ++number) {
-        names.append(QString(field.captured(1)).replace("%%", "%")
-                     + QString("%1").arg(number, field.captured(2).toInt(), 10, QChar('0'))
-                     + QString(field.captured(3)).replace("%%", "%"));
-    }
-    return names;
-}
-
 TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
 {
     const ArgListCase& c = GetParam();
@@ -302,17 +223,15 @@ QStringList EncoderRunLines(const QString& app, const QStringList& args, int exi
 
 QStringList JobOpening(const QString& argsLine, const QString& origin)
 {
-    return {"PellixAnimationConsole: Version: 3.0.224.208",
-            "PellixAnimationConsole: Linux64 Application",
-            kJob + "Args-> " + argsLine,
-            kJob + "CreateMovie():Start",
-            kJob + "CreateMovie():Output is AVI ",
-            kJob + "ParseCommandLineForAVI:Start",
-            kJob + "ParseCommandLineForAVI:End",
-            kJob + "CreateMovie():" + origin,
-            kCreator + "CreateAVI():Start",
-            kCreator + "GetTheImages():Start",
-            kCreator + "GetTheImages():End"};
+    return LogOpening(argsLine)
+        + QStringList{kJob + "CreateMovie():Start",
+                      kJob + "CreateMovie():Output is AVI ",
+                      kJob + "ParseCommandLineForAVI:Start",
+                      kJob + "ParseCommandLineForAVI:End",
+                      kJob + "CreateMovie():" + origin,
+                      kCreator + "CreateAVI():Start",
+                      kCreator + "GetTheImages():Start",
+                      kCreator + "GetTheImages():End"};
 }
 
 QStringList StagingLines(const QString& workDir, int count)
@@ -373,7 +292,7 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
     expected += kSweep;
     expected += kJob + "End";
-    EXPECT_TRUE(MessagesMatch(log(), expected));
+    EXPECT_TRUE(LogMatches(log(), expected));
 }
 
 TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
@@ -389,7 +308,7 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     expected += kSweep;
     expected += kJob + "End";
     const QStringList messages = log();
-    EXPECT_TRUE(MessagesMatch(messages, expected));
+    EXPECT_TRUE(LogMatches(messages, expected));
     for (const QString& message : messages) {
         if (message.startsWith(kRunner + "failed: ")) {
             EXPECT_TRUE(message.contains("exit code 1")) << message.toStdString();
@@ -420,7 +339,7 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
     expected += kSweep;
     expected += kJob + "End";
-    EXPECT_TRUE(MessagesMatch(log(), expected));
+    EXPECT_TRUE(LogMatches(log(), expected));
 }
 
 // ---------------------------------------------------------------------------
@@ -473,10 +392,10 @@ TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
 {
     const FailureCase& c = GetParam();
     if (!c.executable) {
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg", false));
+        ASSERT_TRUE(installEncoder(false));
     }
     addFrames(kThreeFrames);
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     QMap<QString, QString> environment = {{"FAKE_FFMPEG_MODE", c.mode}};
     if (c.timeout)
         environment.insert("PELLIX_ENCODER_TIMEOUT", c.timeout);
@@ -524,12 +443,12 @@ TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
                               kJob + "CleanTrails:End",
                               kJob + "End"};
     ASSERT_GE(messages.size(), tail.size());
-    EXPECT_TRUE(MessagesMatch(messages.mid(messages.size() - tail.size()), tail));
+    EXPECT_TRUE(LogMatches(messages.mid(messages.size() - tail.size()), tail));
 
     // Staged copies and palette are gone; the sources are untouched; whatever
     // the encoder wrote at the output path is gone too.
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
 }
 
@@ -852,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderLocation, LocationTest, ::testing::ValuesIn(
 TEST_F(FakeEncoderTest, StagedFramesShareTheSourcesInodesWhileTheEncoderRuns)
 {
     addFrames(kThreeFrames);
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     const ToolRun run = runTool(basicArgs("anim.avi"));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
@@ -864,7 +783,7 @@ TEST_F(FakeEncoderTest, StagedFramesShareTheSourcesInodesWhileTheEncoderRuns)
         ASSERT_NE(staged, nullptr) << "frame " << n << " not staged during the call";
         EXPECT_EQ(staged->inode, InodeOf(ws.in() + QString("/frame_%1.png").arg(n))) << "frame " << n;
     }
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
 }
 
@@ -874,7 +793,7 @@ TEST_F(FakeEncoderTest, StagedFramesAreCopiesOnAnotherFileSystem)
     if (!shm.isValid() || DeviceOf(shm.path()) == DeviceOf(ws.root()))
         GTEST_SKIP() << "no second file system at /dev/shm";
     addFrames(kThreeFrames);
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     const ToolRun run = runTool({shm.path(), "@R@/in", "@R@/out/anim.wmv"}, {}, shm.path());
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
@@ -887,7 +806,7 @@ TEST_F(FakeEncoderTest, StagedFramesAreCopiesOnAnotherFileSystem)
         ASSERT_NE(staged, nullptr) << "frame " << n << " not staged during the call";
         EXPECT_EQ(staged->cksum.toStdString(), Cksum(source).toStdString()) << "frame " << n;
     }
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(LeftInWorkFolder(shm.path())), ToStd(kWorkAfterEncoder));
 }
 
@@ -901,7 +820,7 @@ TEST_F(FakeEncoderTest, StaleTargetsOfAnInterruptedRunAreNeverReused)
                      QFile::encodeName(ws.work() + "/_console_pltImgTemp_2.png").constData()),
               0);
     ASSERT_TRUE(QFile::link(ws.in() + "/frame_1.png", ws.work() + "/_console_pltImgTemp_3.png"));
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
 
     const ToolRun run = runTool(basicArgs("anim.gif"));
     ASSERT_TRUE(run.normalExit()) << run.describe();
@@ -917,7 +836,7 @@ TEST_F(FakeEncoderTest, StaleTargetsOfAnInterruptedRunAreNeverReused)
             EXPECT_EQ(staged->cksum.toStdString(), Cksum(source).toStdString()) << "frame " << n;
         }
     }
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
 }
 
@@ -951,7 +870,7 @@ TEST_P(StagingFailureTest, FrameThatCannotBeStagedFailsTheJob)
     if (c.readOnlyWorkFolder && ::geteuid() == 0)
         GTEST_SKIP() << "root writes into a read-only folder";
     addFrames(kThreeFrames);
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     QStringList left = {kLogName};
     if (c.blockedTarget) {
         ws.makeDir(QString("work/") + c.blockedTarget + "/inside");
@@ -981,7 +900,7 @@ TEST_P(StagingFailureTest, FrameThatCannotBeStagedFailsTheJob)
 
     // The copies made before the failure are removed again.
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(Sorted(left)));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeEncoderStaging, StagingFailureTest, ::testing::ValuesIn(kStagingFailureCases),
@@ -1008,7 +927,7 @@ const CommandLineCase kCommandLineCases[] = {
      1,
      "",
      "work",
-     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
       "PellixAnimationConsole::Args-> @TOOL@ @R@/work ", "PellixAnimationConsole::CleanTrails:Start",
       "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
     {"GifHelp",
@@ -1016,7 +935,7 @@ const CommandLineCase kCommandLineCases[] = {
      1,
      kGifHelp,
      "gif",
-     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
       "PellixAnimationConsole::Args-> @TOOL@ @R@/gif @R@/in @R@/out/anim.gif ",
       "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
       "PellixAnimationConsole::End"}},
@@ -1025,7 +944,7 @@ const CommandLineCase kCommandLineCases[] = {
      1,
      kAviHelp,
      "avi",
-     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
       "PellixAnimationConsole::Args-> @TOOL@ @R@/avi ", "PellixAnimationConsole::CleanTrails:Start",
       "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
     {"GifHelpBeforeAviHelp",
@@ -1033,7 +952,7 @@ const CommandLineCase kCommandLineCases[] = {
      1,
      kGifHelp,
      "avi/gif",
-     {"PellixAnimationConsole: Version: 3.0.224.208", "PellixAnimationConsole: Linux64 Application",
+     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
       "PellixAnimationConsole::Args-> @TOOL@ @R@/avi/gif @R@/in @R@/out/anim.avi ",
       "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
       "PellixAnimationConsole::End"}},

@@ -7,6 +7,9 @@
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
 #include "support/Hardening.h"
+#include "support/Media.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +23,14 @@ using namespace e2e;
 
 namespace {
 
-const QString kJob = "PellixAnimationConsole::";
-const QString kCreator = "PellixAnimationConsole::p3dAviCreator::";
-const QString kRunner = "PellixAnimationConsole::p3dAviCreator::RunExternalApp():";
-
-class OutOfSpaceTest : public ::testing::Test {
+// The workspace of the fake encoder, which a test installs where it needs it.
+class OutOfSpaceTest : public ToolBesideFakeEncoder {
 protected:
+    OutOfSpaceTest() : ToolBesideFakeEncoder(Install::Nothing) {}
+
     // Mounts a tmpfs of `size` bytes on tiny/ (the working folder), or skips.
     void mountTiny(qint64 size)
     {
-        ASSERT_TRUE(ws.isValid());
         tiny = ws.makeDir("tiny");
         mount = std::make_unique<TmpfsMount>(tiny, size);
         if (!mount->mounted())
@@ -38,22 +39,6 @@ protected:
             GTEST_SKIP() << "the tmpfs and the image folder share a device: frames would be linked, not copied";
     }
 
-    // Fails the test when the log lacks these messages in this order ("text*": a prefix).
-    void expectInLog(const QStringList& expected) const
-    {
-        const QStringList messages = LogMessages(tiny + "/" + kLogName);
-        int next = 0;
-        for (const QString& message : messages) {
-            if (next < expected.size()
-                && (expected[next].endsWith('*') ? message.startsWith(expected[next].chopped(1))
-                                                 : message == expected[next]))
-                ++next;
-        }
-        EXPECT_EQ(next, expected.size()) << "missing, in order: " << expected.value(next).toStdString()
-                                         << "\nlog:\n" << messages.join('\n').toStdString();
-    }
-
-    Workspace ws;
     QString tiny;
     std::unique_ptr<TmpfsMount> mount; // unmounted before the workspace goes
 };
@@ -65,36 +50,35 @@ TEST_F(OutOfSpaceTest, StagedCopiesThatDoNotFitFailTheJobAndAreRemoved)
     mountTiny(capacity);
     if (IsSkipped())
         return;
-    const QString bin = ws.makeDir("bin");
-    const QString record = ws.makeDir("record");
-    const QString tool = InstallToolCopy(bin);
-    ASSERT_FALSE(tool.isEmpty());
-    ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+    ASSERT_TRUE(installToolCopy());
+    ASSERT_TRUE(installEncoder());
     for (int n = 1; n <= 5; ++n) {
         QByteArray bytes(frameSize, '\0');
         for (char& byte : bytes)
             byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
         ws.writeFile(QString("in/frame_%1.png").arg(n), bytes);
     }
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     // The first frame whose copy finds no room.
     const int full = static_cast<int>(capacity / PagesFor(frameSize)) + 1;
 
     RunOptions options;
-    options.environment = {{"FAKE_FFMPEG_RECORD", record}, {"FAKE_FFMPEG_WATCH", tiny}};
+    options.environment = fakeEnvironment(tiny);
     const ToolRun run = RunProgram(tool, {tiny, ws.in(), ws.out() + "/anim.gif"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
-    expectInLog({kCreator + QString("RenameTheImageFiles(): %1/_console_pltImgTemp_%2.png").arg(tiny).arg(full - 1),
-                 kCreator + QString("RenameTheImageFiles():CopyFile failed: %1/frame_%2.png -> %3/_console_pltImgTemp_%2.png")
-                                .arg(ws.in())
-                                .arg(full)
-                                .arg(tiny),
-                 kJob + "CreateMovie():AVI creation failed"});
-    EXPECT_TRUE(RecordedCalls(record).isEmpty());
+    EXPECT_TRUE(LogHoldsInOrder(
+        LogIn(tiny),
+        {kCreator + QString("RenameTheImageFiles(): %1/_console_pltImgTemp_%2.png").arg(tiny).arg(full - 1),
+         kCreator + QString("RenameTheImageFiles():CopyFile failed: %1/frame_%2.png -> %3/_console_pltImgTemp_%2.png")
+                        .arg(ws.in())
+                        .arg(full)
+                        .arg(tiny),
+         kJob + "CreateMovie():AVI creation failed"}));
+    EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(ToStd(LeftInWorkFolder(tiny)), ToStd({kLogName}));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 struct MovieCase {
@@ -122,7 +106,6 @@ class MovieOutOfSpaceTest : public OutOfSpaceTest, public ::testing::WithParamIn
 TEST_P(MovieOutOfSpaceTest, AnimationThatDoesNotFitFailsTheJob)
 {
     const MovieCase& c = GetParam();
-    ASSERT_TRUE(ws.isValid());
     QString errors;
     QStringList names;
     for (int n = 1; n <= 24; ++n)
@@ -134,25 +117,22 @@ TEST_P(MovieOutOfSpaceTest, AnimationThatDoesNotFitFailsTheJob)
     mountTiny(staged + 64 * 1024);
     if (IsSkipped())
         return;
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
 
-    QStringList args = {tiny, ws.in(), tiny + "/" + c.output};
-    for (const char* option : c.options)
-        args.append(option);
-    const ToolRun run = RunProgram(BuiltTool(), args);
+    const ToolRun run = RunProgram(BuiltTool(), QStringList{tiny, ws.in(), tiny + "/" + c.output} + ToQt(c.options));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.toStdString(), kFailureText)
         << run.describe() << "\nencoder:\n" << ReadFile(tiny + "/" + kStdErrName).toStdString();
-    expectInLog({kCreator + "RenameTheImageFiles():End", kRunner + "failed: *",
-                 kCreator + "CreateAVI():encoder failed, no animation was made",
-                 kJob + "CreateMovie():AVI creation failed"});
+    EXPECT_TRUE(LogHoldsInOrder(LogIn(tiny), {kCreator + "RenameTheImageFiles():End", kRunner + "failed: *",
+                                              kCreator + "CreateAVI():encoder failed, no animation was made",
+                                              kJob + "CreateMovie():AVI creation failed"}));
 
     // Staged copies and palette are gone; what the encoder could write of the animation may stay.
     QStringList left = LeftInWorkFolder(tiny);
     left.removeAll(c.output);
-    EXPECT_EQ(ToStd(left), ToStd({kLogName, kStdErrName, kStdOutName}));
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
+    EXPECT_EQ(ToStd(left), ToStd(kWorkAfterEncoder));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 INSTANTIATE_TEST_SUITE_P(OutOfSpace, MovieOutOfSpaceTest, ::testing::ValuesIn(kMovieCases),

@@ -1,5 +1,7 @@
 // The status line on a terminal: shown on standard error only when that is a
-// terminal, overwritten in place, and cleared before the console text.
+// terminal, overwritten in place, and cleared before the console text. The
+// fake encoder waits at its gate where it would pause, until the test has
+// seen the line it expects on the terminal.
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
@@ -23,59 +25,69 @@ QString ShellQuoted(const QStringList& words)
     return quoted.join(' ');
 }
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public ToolBesideFakeEncoder {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ws.isValid());
-        bin = ws.makeDir("bin");
-        tool = InstallToolCopy(bin);
-        ASSERT_FALSE(tool.isEmpty());
-        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-        ws.makeDir("in");
-        for (const char* name : {"f_1.png", "f_2.png", "f_3.png"})
-            ws.writeFile(QString("in/") + name, name);
-        options.environment.insert("FAKE_FFMPEG_RECORD", ws.makeDir("record"));
-        options.environment.insert("FAKE_FFMPEG_WATCH", ws.work());
+        ASSERT_NO_FATAL_FAILURE(ToolBesideFakeEncoder::SetUp());
+        WriteFakeFrames(ws.in(), {"f_1.png", "f_2.png", "f_3.png"});
+    }
+
+    void TearDown() override
+    {
+        releaseGate();
+        ToolBesideFakeEncoder::TearDown();
     }
 
     QStringList toolArgs() const { return {tool, ws.work(), ws.in(), ws.out() + "/anim.gif"}; }
 
-    // The tool under a pseudo-terminal: what the terminal received, both streams mixed.
-    QByteArray runOnTerminal(const QString& mode)
+    // The tool under a pseudo-terminal, each encoder run held at the gate:
+    // run `heldRun` until the terminal shows `awaited`, the others released at
+    // once. Returns what the terminal received, both streams mixed.
+    QByteArray runOnTerminal(const QString& mode, int heldRun, const QByteArray& awaited)
     {
         if (QStandardPaths::findExecutable("script").isEmpty())
             return QByteArray();
-        options.environment.insert("FAKE_FFMPEG_MODE", mode);
-        const ToolRun run = RunProgram("script", {"-q", "-e", "-c", ShellQuoted(toolArgs()), "/dev/null"}, options);
+        RunOptions options;
+        options.environment = fakeEnvironment(ws.work(), mode);
+        options.environment.insert("FAKE_FFMPEG_GATE", "1");
+        // A held encoder shows no progress; no time limit may stop it.
+        options.environment.insert("PELLIX_ENCODER_TIMEOUT", "0");
+        const int earlierCalls = calls().size();
+        const std::unique_ptr<QProcess> terminal =
+            StartProgram("script", {"-q", "-e", "-c", ShellQuoted(toolArgs()), "/dev/null"}, options);
+        QByteArray screen;
+        for (int run = 1; waitAtGate(earlierCalls + run, *terminal); ++run) {
+            if (run == heldRun)
+                ReadOutputUntil(*terminal, &screen, awaited);
+            releaseGate(earlierCalls + run);
+        }
+        const ToolRun run = FinishProgram(*terminal);
         EXPECT_TRUE(run.normalExit()) << run.describe();
-        return run.out;
+        return screen + run.out;
     }
-
-    Workspace ws;
-    QString bin;
-    QString tool;
-    RunOptions options;
 };
 
 TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
 {
     struct Case {
         const char* mode;
-        const char* encoderLine; // how far the first encoder run is seen to be
+        int run;                 // the encoder run during which the line is looked for
+        const char* encoderLine; // how far that run is seen to be
     };
     const Case cases[] = {
-        {"stats", "Encoder run 1 of 2: frame 2 of 3, "},     // from ffmpeg's statistics line
-        {"openframe", "Encoder run 1 of 2: frame 3 of 3, "}, // from the frame file it has open
-        {"slow", "Encoder run 2 of 2: 3 frames, "},          // nothing to tell the position by
+        {"stats", 1, "Encoder run 1 of 2: frame 2 of 3, "},     // from ffmpeg's statistics line
+        {"openframe", 1, "Encoder run 1 of 2: frame 3 of 3, "}, // from the frame file it has open
+        {"slow", 2, "Encoder run 2 of 2: 3 frames, "},          // nothing to tell the position by
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        const QByteArray screen = runOnTerminal(c.mode);
+        const QByteArray shownLine = QByteArray(kClearLine) + c.encoderLine;
+        const QByteArray screen = runOnTerminal(c.mode, c.run, shownLine);
         if (screen.isEmpty())
             GTEST_SKIP() << "the script command is not installed";
         EXPECT_TRUE(screen.contains(QByteArray(kClearLine) + "Staging frames: 3 of 3")) << Quote(screen);
-        EXPECT_TRUE(screen.contains(QByteArray(kClearLine) + c.encoderLine)) << Quote(screen);
+        EXPECT_TRUE(screen.contains(shownLine)) << Quote(screen);
         // The line is cleared before the console text, which stays as it always is.
         const int text = screen.indexOf("\r\n\r\nAnimation created successfully!!!");
         ASSERT_GE(text, 0) << Quote(screen);
@@ -86,7 +98,8 @@ TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
 
 TEST_F(ProgressTest, PipesAndFilesGetNoProgressBytes)
 {
-    options.environment.insert("FAKE_FFMPEG_MODE", "stats");
+    RunOptions options;
+    options.environment = fakeEnvironment(ws.work(), "stats");
     const QStringList args = toolArgs();
     const ToolRun run = RunProgram(args.first(), args.mid(1), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();

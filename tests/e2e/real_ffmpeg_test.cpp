@@ -3,11 +3,11 @@
 // decoded again to check frame count, size and frame order.
 
 #include "support/E2eSupport.h"
+#include "support/Media.h"
+#include "support/RunLog.h"
+#include "support/Snapshot.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,37 +18,6 @@ using namespace e2e;
 namespace {
 
 const int kFrameCount = 12;
-
-// Writes the frames into `folder` under `names`, given in frame order: frame k
-// is black with a white bar at a column that moves right with k, so the order
-// survives palettes and lossy codecs and can be read back. The frames are made
-// elsewhere first, as the folder's own name may hold a "%".
-bool MakeFrames(const QString& folder, const QStringList& names, QString* errors)
-{
-    QTemporaryDir scratch;
-    const QString extension = names.first().section('.', -1).toLower();
-    const QString bar = "if(between(X,4+4*N,7+4*N),255,0)";
-    const bool made = scratch.isValid()
-        && RunMediaTool("ffmpeg",
-                        {"-v", "error", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25", "-vf",
-                         "format=rgb24,geq=r='" + bar + "':g='" + bar + "':b='" + bar + "'", "-frames:v",
-                         QString::number(names.size()), "-start_number", "1", scratch.path() + "/%d." + extension},
-                        nullptr, errors);
-    for (int k = 0; made && k < names.size(); ++k) {
-        if (!QFile::rename(scratch.path() + QString("/%1.").arg(k + 1) + extension, folder + "/" + names[k])) {
-            *errors = "cannot place " + names[k];
-            return false;
-        }
-    }
-    return made;
-}
-
-bool MakeImage(const QString& path, const QString& colour, const QString& size, QString* errors)
-{
-    return RunMediaTool("ffmpeg",
-                        {"-v", "error", "-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size, "-frames:v", "1", path},
-                        nullptr, errors);
-}
 
 struct Decoded {
     int width = 0;
@@ -119,34 +88,10 @@ void ExpectAnimation(const QString& path, int frames, int width, int height)
         EXPECT_GT(decoded.bars[k], decoded.bars[k - 1]) << "frame " << k + 1 << ", " << Describe(decoded.bars);
 }
 
-// The bytes of the named files of the folder.
-QMap<QString, QByteArray> SnapshotOf(const QString& folder, const QStringList& names)
-{
-    QMap<QString, QByteArray> files = Snapshot(folder);
-    for (const QString& name : files.keys()) {
-        if (!names.contains(name))
-            files.remove(name);
-    }
-    return files;
-}
-
-QStringList Names(const char* format, int count)
-{
-    QStringList names;
-    for (int k = 1; k <= count; ++k)
-        names.append(QString::fromUtf8(format).arg(k));
-    return names;
-}
-
-const QStringList kWorkAfterRun = {kLogName, kStdErrName, kStdOutName};
-
 // The tool's arguments for a job from in/ to out/<file> with the options.
 QStringList JobArgs(const Workspace& ws, const char* file, const std::vector<const char*>& options)
 {
-    QStringList args = {ws.work(), ws.in(), ws.out() + "/" + file};
-    for (const char* option : options)
-        args.append(option);
-    return args;
+    return QStringList{ws.work(), ws.in(), ws.out() + "/" + file} + ToQt(options);
 }
 
 // ---------------------------------------------------------------------------
@@ -198,11 +143,11 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
     QString errors;
-    ASSERT_TRUE(MakeFrames(ws.in(), series.frames, &errors)) << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(ws.in(), series.frames, kBarSource, &errors)) << errors.toStdString();
     if (series.logo) {
-        ASSERT_TRUE(MakeImage(ws.in() + "/logo.png", "white", "32x32", &errors)) << errors.toStdString();
+        ASSERT_TRUE(GenerateFrames(ws.in(), {"logo.png"}, "color=c=white:s=32x32", &errors)) << errors.toStdString();
     }
-    const QMap<QString, QByteArray> sources = Snapshot(ws.in());
+    const Tree sources = SnapshotTree(ws.in());
     ASSERT_EQ(sources.size(), series.frames.size() + (series.logo ? 1 : 0));
 
     RunOptions options;
@@ -211,12 +156,12 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogMessages(ws.work() + "/" + kLogName).join('\n').toStdString()
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString()
         << "\nencoder:\n" << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
 
     ExpectAnimation(ws.out() + "/" + output.file, kFrameCount, output.width, output.height);
-    EXPECT_TRUE(SameFiles(sources, Snapshot(ws.in())));
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterRun));
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({output.file}));
 }
 
@@ -277,7 +222,8 @@ TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
     QString errors;
-    ASSERT_TRUE(MakeFrames(ws.in(), Names("frame_%1.png", kFrameCount), &errors)) << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", kFrameCount), kBarSource, &errors))
+        << errors.toStdString();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, c.options));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
@@ -338,8 +284,8 @@ TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
     ASSERT_TRUE(ws.isValid());
     const QString workDir = ws.makeDir(c.workDir);
     QString errors;
-    ASSERT_TRUE(MakeFrames(ws.makeDir(c.inDir), c.frames, &errors)) << errors.toStdString();
-    const QMap<QString, QByteArray> sources = SnapshotOf(ws.path(c.inDir), c.frames);
+    ASSERT_TRUE(GenerateFrames(ws.makeDir(c.inDir), c.frames, kBarSource, &errors)) << errors.toStdString();
+    const Tree sources = Only(SnapshotTree(ws.path(c.inDir)), c.frames);
     ASSERT_EQ(sources.size(), c.frames.size());
 
     QStringList args;
@@ -350,12 +296,12 @@ TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
     const ToolRun run = RunProgram(BuiltTool(), args, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogMessages(workDir + "/" + kLogName).join('\n').toStdString()
+        << run.describe() << "\nlog:\n" << LogIn(workDir).join('\n').toStdString()
         << "\nencoder:\n" << ReadFile(workDir + "/" + kStdErrName).toStdString();
 
     ExpectAnimation(ws.path(c.output), c.frames.size(), c.width, c.height);
-    EXPECT_TRUE(SameFiles(sources, SnapshotOf(ws.path(c.inDir), c.frames)));
-    QStringList left = kWorkAfterRun;
+    EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(ws.path(c.inDir)), c.frames)));
+    QStringList left = kWorkAfterEncoder;
     if (QString(c.workDir) == c.inDir)
         left += c.frames;
     left.sort();
@@ -375,18 +321,17 @@ TEST(RealEncoderPaths, GifInFolderNamedLikeANumberFieldFailsCleanly)
     const QString workDir = ws.makeDir("50%done");
     const QStringList frames = Names("frame_%1.png", kFrameCount);
     QString errors;
-    ASSERT_TRUE(MakeFrames(ws.in(), frames, &errors)) << errors.toStdString();
-    const QMap<QString, QByteArray> sources = SnapshotOf(ws.in(), frames);
+    ASSERT_TRUE(GenerateFrames(ws.in(), frames, kBarSource, &errors)) << errors.toStdString();
+    const Tree sources = Only(SnapshotTree(ws.in()), frames);
 
     RunOptions options;
     options.workingDirectory = ws.root();
     const ToolRun run = RunProgram(BuiltTool(), {workDir, ws.in(), ws.out() + "/anim.gif"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
-    EXPECT_TRUE(LogMessages(workDir + "/" + kLogName)
-                    .contains("PellixAnimationConsole::p3dAviCreator::CreateAVI():encoder failed, no animation was made"));
-    EXPECT_TRUE(SameFiles(sources, SnapshotOf(ws.in(), frames)));
-    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(kWorkAfterRun));
+    EXPECT_TRUE(LogIn(workDir).contains(kCreator + "CreateAVI():encoder failed, no animation was made"));
+    EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(ws.in()), frames)));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(kWorkAfterEncoder));
 }
 
 // ---------------------------------------------------------------------------
@@ -415,7 +360,8 @@ TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
     QString errors;
-    ASSERT_TRUE(MakeFrames(ws.in(), Names("frame_%1.png", kFrameCount), &errors)) << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", kFrameCount), kBarSource, &errors))
+        << errors.toStdString();
     const QString output = ws.writeFile(QString("out/") + c.file, "an earlier animation");
 
     RunOptions options;
@@ -426,7 +372,7 @@ TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
 
-    const QStringList messages = LogMessages(ws.work() + "/" + kLogName);
+    const QStringList messages = LogIn(ws.work());
     if (c.replaced) {
         EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
         ExpectAnimation(output, kFrameCount, 64, 48);
@@ -435,12 +381,12 @@ TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
         EXPECT_EQ(ReadFile(output).toStdString(), "an earlier animation");
         bool exitCodeReason = false;
         for (const QString& message : messages) {
-            if (message.startsWith("PellixAnimationConsole::p3dAviCreator::RunExternalApp():failed: "))
+            if (message.startsWith(kRunner + "failed: "))
                 exitCodeReason = message.contains("exit code");
         }
         EXPECT_TRUE(exitCodeReason) << messages.join('\n').toStdString();
     }
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterRun));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testing::ValuesIn(kExistingOutputCases),
@@ -449,7 +395,6 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testin
 // ---------------------------------------------------------------------------
 // Every frame found reaches the movie, or the run fails and leaves no movie
 
-const QString kJobLine = "PellixAnimationConsole::p3dAviCreator::CreateAVI():";
 
 struct EveryFrameCase {
     const char* name;
@@ -534,18 +479,18 @@ TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
     const QString in = ws.makeDir(c.inDir);
     const QString work = ws.makeDir(c.workDir);
     QString errors;
-    ASSERT_TRUE(MakeFrames(in, c.frames, &errors)) << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(in, c.frames, kBarSource, &errors)) << errors.toStdString();
     if (c.spoil)
         c.spoil(in);
     const QStringList sourceNames = FolderEntries(in);
-    const QMap<QString, QByteArray> sources = SnapshotOf(in, sourceNames);
+    const Tree sources = Only(SnapshotTree(in), sourceNames);
 
     const QString output = ws.out() + "/" + c.output;
     RunOptions options;
     options.workingDirectory = ws.root();
     const ToolRun run = RunProgram(BuiltTool(), QStringList{work, in, output} + c.options, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    const QStringList messages = LogMessages(work + "/" + kLogName);
+    const QStringList messages = LogIn(work);
     const std::string context = run.describe() + "\nlog:\n" + messages.join('\n').toStdString();
 
     if (c.frames_in_movie >= 0) {
@@ -553,12 +498,13 @@ TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
         ExpectAnimation(output, c.frames_in_movie, 64, 48);
     } else {
         EXPECT_EQ(run.out.toStdString(), kFailureText) << context;
-        const QString line = kJobLine + QString(c.logLine).replace("@IN@", in).replace("@WORK@", work);
+        const QString line =
+            kCreator + "CreateAVI():" + QString(c.logLine).replace("@IN@", in).replace("@WORK@", work);
         EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n" << context;
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
     }
     // The frames, product-made ones included, stay as they were; nothing staged stays.
-    EXPECT_TRUE(SameFiles(sources, SnapshotOf(in, sourceNames)));
+    EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(in), sourceNames)));
     for (const QString& name : FolderEntries(work)) {
         EXPECT_FALSE(name.startsWith("_console_pltImgTemp_") || name == "_tlp_palette_.png") << name.toStdString();
     }
@@ -576,11 +522,9 @@ TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
     ASSERT_TRUE(ws.isValid());
     const int frames = 60;
     QString errors;
-    ASSERT_TRUE(RunMediaTool("ffmpeg",
-                             {"-v", "error", "-f", "lavfi", "-i",
-                              "nullsrc=s=1280x720:r=25,geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'",
-                              "-frames:v", QString::number(frames), "-start_number", "1", ws.in() + "/f_%d.png"},
-                             nullptr, &errors))
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("f_%1.png", frames),
+                               "nullsrc=s=1280x720:r=25,geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'",
+                               &errors))
         << errors.toStdString();
 
     RunOptions options;
@@ -591,7 +535,7 @@ TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
         RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-FR", "30", "-IMG_DIM", "1280", "720"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogMessages(ws.work() + "/" + kLogName).join('\n').toStdString();
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
     const Probe probe = ProbeVideo(output);
     ASSERT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
     EXPECT_EQ(probe.frames, frames);

@@ -1,10 +1,10 @@
 #include "support/E2eSupport.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QThread>
 
 #include <cstdlib>
 #include <sstream>
@@ -121,80 +121,36 @@ ToolRun FinishProgram(QProcess& process, int timeoutMs)
     return run;
 }
 
+bool ReadOutputUntil(QProcess& process, QByteArray* seen, const QByteArray& text, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        *seen += process.readAllStandardOutput();
+        if (seen->contains(text))
+            return true;
+        if (process.state() == QProcess::NotRunning || clock.elapsed() > boundMs)
+            return false;
+        process.waitForReadyRead(100);
+    }
+}
+
 ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
     const std::unique_ptr<QProcess> process = StartProgram(program, arguments, options);
     return FinishProgram(*process, options.timeoutMs);
 }
 
-bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors)
+bool WaitUntil(const std::function<bool()>& condition, int boundMs)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, args);
-    const bool finished = process.waitForFinished(120000);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished(-1);
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > boundMs)
+            return condition();
+        QThread::msleep(20);
     }
-    if (out)
-        *out = process.readAllStandardOutput();
-    const bool ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok && errors)
-        *errors = program + " " + args.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError());
-    return ok;
-}
-
-
-Probe ProbeVideo(const QString& path)
-{
-    Probe probe;
-    QByteArray out;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
-                       "stream=width,height,nb_read_frames", "-of", "default=noprint_wrappers=1", path},
-                      &out, &probe.errors))
-        return probe;
-    for (const QByteArray& line : out.split('\n')) {
-        const QByteArray value = line.mid(line.indexOf('=') + 1);
-        if (line.startsWith("width="))
-            probe.width = value.toInt();
-        else if (line.startsWith("height="))
-            probe.height = value.toInt();
-        else if (line.startsWith("nb_read_frames="))
-            probe.frames = value.toInt();
-    }
-    return probe;
-}
-
-QStringList LogMessages(const QString& logFile)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral("^\\[(\\d|1\\d|2[0-3]):(\\d|[1-5]\\d):(\\d|[1-5]\\d|60), ([1-9]|[12]\\d|3[01])-([1-9]|1[0-2])-"
-                       "(\\d{4})\\] "));
-    QStringList messages;
-    QByteArray bytes = ReadFile(logFile);
-    if (bytes.isEmpty())
-        return messages;
-    if (!bytes.endsWith('\n'))
-        messages.append("MALFORMED: the log does not end with a line feed");
-    else
-        bytes.chop(1);
-    for (const QByteArray& line : bytes.split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        const QRegularExpressionMatch match = stamp.match(text);
-        messages.append(match.hasMatch() ? text.mid(match.capturedLength()) : "MALFORMED: " + text);
-    }
-    return messages;
-}
-
-QStringList LogFilesUnder(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, {kLogName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found.append(it.next());
-    return found;
+    return true;
 }
 
 QStringList FolderEntries(const QString& folder)
@@ -212,33 +168,6 @@ QStringList LeftInWorkFolder(const QString& folder)
     if (lock.isFile() && !lock.isSymLink() && lock.size() == 0)
         names.removeAll(kLockName);
     return names;
-}
-
-QMap<QString, QByteArray> Snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    const QDir directory(folder);
-    for (const QString& name : directory.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, ReadFile(directory.filePath(name)));
-    return files;
-}
-
-::testing::AssertionResult SameFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
-{
-    QStringList differences;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()))
-            differences.append("removed: " + it.key());
-        else if (after.value(it.key()) != it.value())
-            differences.append("changed: " + it.key());
-    }
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            differences.append("added: " + it.key());
-    }
-    if (differences.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differences.join(", ").toStdString();
 }
 
 QByteArray ReadFile(const QString& path)
@@ -269,6 +198,22 @@ bool ProcessAlive(qint64 pid)
     // The state follows the command name, which is enclosed in parentheses.
     const int close = stat.lastIndexOf(')');
     return close < 0 || close + 2 >= stat.size() || stat.at(close + 2) != 'Z';
+}
+
+QStringList Names(const QString& format, int count)
+{
+    QStringList names;
+    for (int k = 1; k <= count; ++k)
+        names.append(format.arg(k));
+    return names;
+}
+
+QStringList ToQt(const std::vector<const char*>& items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list.append(QString::fromUtf8(item));
+    return list;
 }
 
 std::vector<std::string> ToStd(const QStringList& list)

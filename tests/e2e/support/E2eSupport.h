@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared fixtures of the end-to-end tests: a scratch workspace, running the
-// tool as a separate process in a controlled environment, reading its run log
-// and taking stock of folders.
+// tool as a separate process in a controlled environment, and taking stock of
+// folders.
 
 #include <QByteArray>
 #include <QMap>
@@ -12,8 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -86,40 +85,27 @@ std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList
                                        const RunOptions& options = {});
 // Waits for a program StartProgram started (killing it past the bound) and collects its run.
 ToolRun FinishProgram(QProcess& process, int timeoutMs = 120000);
+// Appends what the started program writes on its standard output to `seen`
+// until that holds `text`; false when the program ends or the bound passes first.
+bool ReadOutputUntil(QProcess& process, QByteArray* seen, const QByteArray& text, int boundMs = 60000);
 
-// Runs one of the system's ffmpeg programs; false (with its messages in
-// `errors`) when it fails.
-bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* out, QString* errors);
-struct Probe {
-    int frames = -1; // decoded video frames
-    int width = 0;
-    int height = 0;
-    QString errors;
-};
-// Decodes the first video stream of the file with ffprobe.
-Probe ProbeVideo(const QString& path);
+// Polls `condition` every 20 ms until it holds or `boundMs` passes; returns its last value.
+bool WaitUntil(const std::function<bool()>& condition, int boundMs = 60000);
 
-// The messages of a run log without their time stamps, in order. A line that
-// does not carry a well-formed "[h:m:s, d-m-yyyy] " stamp comes back as
-// "MALFORMED: " + the line, so that comparisons fail on it.
-QStringList LogMessages(const QString& logFile);
+// The files the tool writes into its working folder: the run log and the
+// encoder's two capture files.
 inline const char* kLogName = "PellixMovieConsole_Log.txt";
 inline const char* kStdErrName = "StdErrorFile_Movie.txt";
 inline const char* kStdOutName = "StdOutputFile_Movie.txt";
+// What a job that ran the encoder leaves in its working folder, sorted.
+inline const QStringList kWorkAfterEncoder = {kLogName, kStdErrName, kStdOutName};
 
-// Every run log under the folder, subfolders included.
-QStringList LogFilesUnder(const QString& folder);
 // Names of every entry of the folder (hidden ones and folders included), sorted.
 QStringList FolderEntries(const QString& folder);
 // What a run left in its working folder: FolderEntries() less the tool's
 // lock file, as long as that is the empty regular file it is meant to be.
 inline const char* kLockName = ".PellixAnimationConsole.lock";
 QStringList LeftInWorkFolder(const QString& folder);
-// Name and bytes of every regular file of the folder.
-QMap<QString, QByteArray> Snapshot(const QString& folder);
-// Success when both snapshots hold the same names with the same bytes;
-// otherwise names what was removed, added or changed.
-::testing::AssertionResult SameFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
 
 QByteArray ReadFile(const QString& path);
 // Inode number of the file, or 0 when it cannot be read.
@@ -130,6 +116,12 @@ quint64 DeviceOf(const QString& path);
 bool ProcessAlive(qint64 pid);
 
 std::vector<std::string> ToStd(const QStringList& list);
+QStringList ToQt(const std::vector<const char*>& items);
+// `format` with %1 replaced by 1, 2, ... `count`: "frame_%1.png" -> frame_1.png, frame_2.png, ...
+QStringList Names(const QString& format, int count);
+
+// The version the tool reports, as the build's project version gives it.
+inline const char* kVersion = PELLIX_VERSION;
 
 // The success and failure texts exactly as the console shows them.
 inline const char* kSuccessText = "\n\nAnimation created successfully!!!\n\n";

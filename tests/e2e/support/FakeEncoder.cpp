@@ -1,10 +1,12 @@
 #include "support/FakeEncoder.h"
 
-#include "support/E2eSupport.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
 
 namespace e2e {
 
@@ -98,6 +100,90 @@ QString Cksum(const QString& path)
     if (!cksum.waitForFinished(30000))
         return QString();
     return QString::fromUtf8(cksum.readAllStandardOutput()).section(' ', 0, 0);
+}
+
+void WriteFakeFrames(const QString& folder, const QStringList& names)
+{
+    QDir().mkpath(folder);
+    for (const QString& name : names) {
+        QFile frame(folder + "/" + name);
+        if (frame.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            frame.write("image bytes of " + name.toUtf8());
+    }
+}
+
+QStringList NamesOfPattern(const QString& pattern, int count)
+{
+    const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(pattern.section('/', -1));
+    QStringList names;
+    if (!field.hasMatch())
+        return names;
+    for (int number = 1; number <= count; ++number) {
+        names.append(QString(field.captured(1)).replace("%%", "%")
+                     + QString("%1").arg(number, field.captured(2).toInt(), 10, QChar('0'))
+                     + QString(field.captured(3)).replace("%%", "%"));
+    }
+    return names;
+}
+
+void ToolBesideFakeEncoder::SetUp()
+{
+    ASSERT_TRUE(ws.isValid());
+    record = ws.makeDir("record");
+    if (m_install != Install::Nothing) {
+        ASSERT_TRUE(installToolCopy());
+    }
+    if (m_install == Install::ToolAndEncoder) {
+        ASSERT_TRUE(installEncoder());
+    }
+}
+
+void ToolBesideFakeEncoder::TearDown()
+{
+    // An encoder the tool left running must not outlive the test.
+    if (record.isEmpty())
+        return;
+    for (const EncoderCall& call : calls()) {
+        if (ProcessAlive(call.pid))
+            ::kill(static_cast<pid_t>(call.pid), SIGKILL);
+    }
+}
+
+::testing::AssertionResult ToolBesideFakeEncoder::installToolCopy()
+{
+    bin = ws.makeDir("bin");
+    tool = InstallToolCopy(bin);
+    if (tool.isEmpty())
+        return ::testing::AssertionFailure() << "cannot copy " << BuiltTool().toStdString() << " into "
+                                             << bin.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ToolBesideFakeEncoder::installEncoder(bool executable)
+{
+    bin = ws.makeDir("bin");
+    if (!InstallFakeEncoder(bin + "/ffmpeg", executable))
+        return ::testing::AssertionFailure() << "cannot install the fake encoder in " << bin.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QMap<QString, QString> ToolBesideFakeEncoder::fakeEnvironment(const QString& watched, const QString& mode) const
+{
+    return {{"FAKE_FFMPEG_RECORD", record}, {"FAKE_FFMPEG_WATCH", watched}, {"FAKE_FFMPEG_MODE", mode}};
+}
+
+bool ToolBesideFakeEncoder::waitAtGate(int call, const QProcess& process, int boundMs) const
+{
+    const QString waiting = record + QString("/%1.waiting").arg(call);
+    const qint64 pid = process.processId();
+    WaitUntil([&] { return QFile::exists(waiting) || !ProcessAlive(pid); }, boundMs);
+    return QFile::exists(waiting);
+}
+
+bool ToolBesideFakeEncoder::releaseGate(int call) const
+{
+    QFile release(record + (call > 0 ? QString("/%1.release").arg(call) : QString("/release")));
+    return release.open(QIODevice::WriteOnly);
 }
 
 } // namespace e2e

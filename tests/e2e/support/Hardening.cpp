@@ -1,11 +1,9 @@
 #include "support/Hardening.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -22,83 +20,22 @@ const uid_t kNobody = 65534;
 const gid_t kNogroup = 65534;
 const QStringList kAsNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 
-QString ModeText(mode_t mode) { return QString::number(mode & 07777, 8); }
-
-void SnapshotInto(Tree& tree, const QString& folder, const QString& prefix, const QStringList& skipped)
+// Whether user nobody can reach the folder: search every folder on its path.
+// Run as a program of its own, which keeps none of root's capabilities.
+bool NobodyReaches(const QString& setpriv, const QString& folder)
 {
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (prefix.isEmpty() && skipped.contains(name))
-            continue;
-        const QString path = folder + "/" + name;
-        const QString relative = prefix + name;
-        struct stat info;
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-            tree.insert(relative, "unreadable entry");
-        } else if (S_ISLNK(info.st_mode)) {
-            tree.insert(relative, "link -> " + QFile::encodeName(QFile::symLinkTarget(path)));
-        } else if (S_ISDIR(info.st_mode)) {
-            tree.insert(relative, "dir " + ModeText(info.st_mode).toUtf8());
-            SnapshotInto(tree, path, relative + "/", skipped);
-        } else {
-            tree.insert(relative, "file " + ModeText(info.st_mode).toUtf8() + "\n" + ReadFile(path));
-        }
-    }
+    const QString test = QStandardPaths::findExecutable("test");
+    if (folder.isEmpty() || test.isEmpty())
+        return false;
+    const ToolRun reach = RunProgram(setpriv, kAsNobody + QStringList{test, "-x", folder});
+    return reach.normalExit() && reach.exitCode == 0;
 }
 
 } // namespace
 
-Tree SnapshotTree(const QString& root, const QStringList& skipped)
-{
-    Tree tree;
-    SnapshotInto(tree, root, QString(), skipped);
-    return tree;
-}
-
-std::string TreeChanges::describe() const
-{
-    QStringList parts;
-    if (!added.isEmpty())
-        parts.append("added: " + added.join(", "));
-    if (!removed.isEmpty())
-        parts.append("removed: " + removed.join(", "));
-    if (!changed.isEmpty())
-        parts.append("changed: " + changed.join(", "));
-    return parts.isEmpty() ? std::string("no change") : parts.join("; ").toStdString();
-}
-
-TreeChanges CompareTrees(const Tree& before, const Tree& after)
-{
-    TreeChanges changes;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (!after.contains(it.key()))
-            changes.removed.append(it.key());
-        else if (after.value(it.key()) != it.value())
-            changes.changed.append(it.key());
-    }
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            changes.added.append(it.key());
-    }
-    return changes;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int boundMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > boundMs)
-            return condition();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 bool RunsAsNobody() { return ::geteuid() == 0; }
 
-QString UnprivilegedRunUnavailable(const QString& program)
+QString UnprivilegedRunUnavailable(const QString& program, const QStringList& folders)
 {
     if (!RunsAsNobody())
         return QString();
@@ -110,6 +47,18 @@ QString UnprivilegedRunUnavailable(const QString& program)
     if (!probe.normalExit() || probe.exitCode != 0)
         return "user nobody cannot run " + program + " (is a folder on its path closed to others?): "
             + QString::fromStdString(probe.describe());
+    // setpriv starts the program with root's capabilities, which reach any
+    // folder; the program itself runs without them. The tool looks for its
+    // encoder beside the file /proc/self/exe names, links resolved: were that
+    // folder out of nobody's reach, it would look in /proc/<pid>/ instead.
+    const QString own = QFileInfo(program).canonicalPath();
+    if (!NobodyReaches(setpriv, own))
+        return "user nobody cannot reach " + own + ", the folder of " + program
+            + ", where the tool looks for its encoder (is a folder on its path closed to others?)";
+    for (const QString& folder : folders) {
+        if (!NobodyReaches(setpriv, folder))
+            return "user nobody cannot reach " + folder + " (is a folder on its path closed to others?)";
+    }
     return QString();
 }
 
@@ -145,31 +94,6 @@ void OpenToEveryone(const QString& folder)
         else
             ::chmod(entry.constData(), (info.st_mode & 07777) | 0444);
     }
-}
-
-bool GenerateFrames(const QString& folder, const QStringList& names, const QString& source, QString* errors)
-{
-    if (names.isEmpty())
-        return true;
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        *errors = "no scratch folder for the frames";
-        return false;
-    }
-    const QString extension = names.first().section('.', -1);
-    if (!RunMediaTool("ffmpeg",
-                      {"-v", "error", "-f", "lavfi", "-i", source, "-frames:v", QString::number(names.size()),
-                       "-start_number", "1", scratch.path() + "/%d." + extension.toLower()},
-                      nullptr, errors))
-        return false;
-    for (int k = 0; k < names.size(); ++k) {
-        const QString made = scratch.path() + QString("/%1.").arg(k + 1) + extension.toLower();
-        if (!QFile::rename(made, folder + "/" + names[k])) {
-            *errors = "cannot place " + names[k] + " in " + folder;
-            return false;
-        }
-    }
-    return true;
 }
 
 TmpfsMount::TmpfsMount(const QString& folder, qint64 sizeBytes) : m_folder(folder)

@@ -18,16 +18,16 @@
 #   prompt    ask on standard error whether to overwrite and read the answer
 #             from standard input, as ffmpeg does for an existing output; at
 #             end-of-file refuse and exit 1, as ffmpeg does
-#   slow      sleep 1 s, then as ok
+#   slow      pause, then as ok
 #   stats     print a statistics line "frame=    2 ..." as ffmpeg does, then as slow
 #   openframe keep the highest-numbered staged frame of $FAKE_FFMPEG_WATCH open, then as slow
 #   nooutput  write nothing, exit 0
 #   empty     leave an empty output file, exit 0
 #   flood     write 50 MiB to standard error and 50 MiB to standard output,
 #             then as ok
-#   gate      create N.waiting in $FAKE_FFMPEG_RECORD, wait until the file
-#             "release" appears there (giving up after 100 s with exit 3),
-#             then as ok
+#   gate      wait at the gate: create N.waiting in $FAKE_FFMPEG_RECORD and
+#             wait until the file "release" or "N.release" appears there
+#             (giving up after 100 s with exit 3), then as ok
 #   chatty    write a line to standard error every second for
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then as ok
 #   chattyout the same on standard output
@@ -37,6 +37,8 @@
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
 #   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+# A pause lasts 1 s; with $FAKE_FFMPEG_GATE set to 1 it is a wait at the gate,
+# as in the mode gate.
 set -u
 
 record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
@@ -70,6 +72,27 @@ write_output() {
     printf 'fake encoder output of call %s\n' "$call" > "$output"
 }
 
+wait_at_gate() {
+    : > "$record/$call.waiting"
+    waited=0
+    while [ ! -e "$record/release" ] && [ ! -e "$record/$call.release" ]; do
+        if [ "$waited" -ge 2000 ]; then
+            echo "fake encoder: never released" >&2
+            exit 3
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+}
+
+pause() {
+    if [ "${FAKE_FFMPEG_GATE:-}" = 1 ]; then
+        wait_at_gate
+    else
+        sleep 1
+    fi
+}
+
 case $mode in
 ok)
     write_output
@@ -96,18 +119,18 @@ prompt)
     echo "Not overwriting - exiting" >&2
     exit 1 ;;
 slow)
-    sleep 1
+    pause
     write_output
     exit 0 ;;
 stats)
     printf 'frame=    2 fps=0.0 q=-0.0 size=       0kB time=00:00:00.12 bitrate=N/A speed=   0x    \r' >&2
-    sleep 1
+    pause
     write_output
     exit 0 ;;
 openframe)
     for frame in "$watch"/_console_pltImgTemp_*; do :; done
     exec 3< "$frame"
-    sleep 1
+    pause
     write_output
     exit 0 ;;
 nooutput)
@@ -121,16 +144,7 @@ flood)
     write_output
     exit 0 ;;
 gate)
-    : > "$record/$call.waiting"
-    waited=0
-    while [ ! -e "$record/release" ]; do
-        if [ "$waited" -ge 2000 ]; then
-            echo "fake encoder: never released" >&2
-            exit 3
-        fi
-        sleep 0.05
-        waited=$((waited + 1))
-    done
+    wait_at_gate
     write_output
     exit 0 ;;
 chatty|chattyout)
