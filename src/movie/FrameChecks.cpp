@@ -3,29 +3,52 @@
 #include "movie/FrameNames.h"
 #include "util/ImageFormats.h"
 
+#include <limits>
+
 namespace framechecks {
 
 namespace {
 
-// The number in a product frame's name: the digits between the prefix and the
-// name's first "."; nullopt when the name is not made that way.
-std::optional<int> ProductNumber(const QString& frame)
+QStringView FileNameOf(const QString& path) { return QStringView(path).mid(path.lastIndexOf('/') + 1); }
+
+// A product frame's name taken apart without copying: the digits between
+// the prefix and the name's first ".", and what follows that dot.
+struct ProductName {
+    QStringView digits;
+    QStringView extension;
+    int number = 0;
+};
+
+std::optional<ProductName> ReadProductName(QStringView name)
 {
-    const QString name = frame.mid(frame.lastIndexOf('/') + 1);
-    const QString prefix = framenames::kProductPrefix;
+    const QLatin1String prefix(framenames::kProductPrefix);
     if (!name.startsWith(prefix))
         return std::nullopt;
-    const int dot = name.indexOf('.', prefix.size());
-    const QString digits = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
-    if (digits.isEmpty())
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), prefix.size());
+    ProductName read;
+    read.digits = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
+    read.extension = dot < 0 ? QStringView() : name.mid(dot + 1);
+    if (read.digits.isEmpty())
         return std::nullopt;
-    for (const QChar c : digits) {
-        if (c < '0' || c > '9')
+    qint64 number = 0;
+    for (const QChar c : read.digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        number = number * 10 + (c.unicode() - '0');
+        if (number > std::numeric_limits<int>::max())
             return std::nullopt;
     }
-    bool inRange = false;
-    const int number = digits.toInt(&inRange);
-    return inRange ? std::optional<int>(number) : std::nullopt;
+    read.number = int(number);
+    return read;
+}
+
+// Whether the name is the one the pattern gives its number: the number
+// zero-padded to the width (longer numbers as they are), and the extension.
+bool NamedAsThePatternReadsIt(const ProductName& name, int width, const QString& extension)
+{
+    const qsizetype digits = name.digits.size();
+    const bool padded = digits == width || (digits > width && name.digits.front() != QLatin1Char('0'));
+    return padded && name.extension == QStringView(extension);
 }
 
 } // namespace
@@ -34,11 +57,13 @@ std::optional<FormatMismatch> FirstFrameOfAnotherFormat(const QStringList& frame
 {
     if (frames.isEmpty())
         return std::nullopt;
-    const QString firstFormat = imageformats::FormatOfFile(frames.first());
+    const QStringView firstExtension = imageformats::ExtensionOf(FileNameOf(frames.first()));
+    const char* firstFormat = imageformats::FormatNameOf(firstExtension);
     for (const QString& frame : frames) {
-        const QString format = imageformats::FormatOfFile(frame);
-        if (format != firstFormat)
-            return FormatMismatch{frame, format, firstFormat};
+        // Most series spell every extension alike: the table is asked only when one differs.
+        const QStringView extension = imageformats::ExtensionOf(FileNameOf(frame));
+        if (extension != firstExtension && imageformats::FormatNameOf(extension) != firstFormat)
+            return FormatMismatch{frame, imageformats::FormatOfFile(frame), imageformats::FormatOfFile(frames.first())};
     }
     return std::nullopt;
 }
@@ -58,31 +83,41 @@ QString ProductFrameProblem(const QStringList& frames, const QString& workFolder
     if (width < 1)
         return "frame " + frames.last() + " has no number after " + framenames::kProductPrefix;
 
+    // Frames found in the working folder itself (under any spelling of it) are
+    // the files the pattern names as soon as their names are right; frames
+    // elsewhere are compared file by file.
+    const QString framesFolder = frames.first().left(frames.first().lastIndexOf('/'));
+    const std::optional<fsutil::FileState> framesFolderState = identify(framesFolder);
+    const std::optional<fsutil::FileState> workFolderState = identify(workFolder);
+    const bool inWorkFolder =
+        framesFolderState && workFolderState && fsutil::SameFile(*framesFolderState, *workFolderState);
+
     int expected = -1;
     for (const QString& frame : frames) {
-        const std::optional<int> number = ProductNumber(frame);
-        if (!number)
+        const std::optional<ProductName> name = ReadProductName(FileNameOf(frame));
+        if (!name)
             return "frame " + frame + " is not named " + framenames::kProductPrefix + " and a number";
-        if (expected < 0 && *number > kLastStartNumber)
+        if (expected < 0 && name->number > kLastStartNumber)
             return QString("frame %1 comes first, but the encoder looks for the first frame among the numbers 0 to %2")
                 .arg(frame)
                 .arg(kLastStartNumber);
-        if (expected >= 0 && *number > expected)
+        if (expected >= 0 && name->number > expected)
             return "frame " + readPath(expected) + " is missing";
-        if (expected >= 0 && *number < expected)
-            return QString("frame %1 repeats the number %2").arg(frame).arg(*number);
-        const QString read = readPath(*number);
-        if (frame.mid(frame.lastIndexOf('/') + 1) != read.mid(read.lastIndexOf('/') + 1))
-            return "frame " + frame + " is not named as the input pattern reads it: " + read;
-        const std::optional<fsutil::FileState> found = identify(frame);
-        const std::optional<fsutil::FileState> readFile = identify(read);
-        if (!found || !readFile || !fsutil::SameFile(*found, *readFile))
-            return "frame " + frame + " is not the file the encoder reads: " + read;
-        expected = *number + 1;
+        if (expected >= 0 && name->number < expected)
+            return QString("frame %1 repeats the number %2").arg(frame).arg(name->number);
+        if (!NamedAsThePatternReadsIt(*name, width, extension))
+            return "frame " + frame + " is not named as the input pattern reads it: " + readPath(name->number);
+        if (!inWorkFolder) {
+            const std::optional<fsutil::FileState> found = identify(frame);
+            const std::optional<fsutil::FileState> readFile = identify(readPath(name->number));
+            if (!found || !readFile || !fsutil::SameFile(*found, *readFile))
+                return "frame " + frame + " is not the file the encoder reads: " + readPath(name->number);
+        }
+        expected = name->number + 1;
     }
 
     // Files under the pattern before the first frame or after the last would be read too.
-    const int first = *ProductNumber(frames.first());
+    const int first = ReadProductName(FileNameOf(frames.first()))->number;
     for (int number = 0; number < first; ++number) {
         if (identify(readPath(number)))
             return "frame " + readPath(number) + " would be read before the first frame found";

@@ -218,7 +218,7 @@ QString Joined(std::initializer_list<QStringView> pieces)
 
 bool IsAcceptedImageName(const QString& name)
 {
-    return name.contains(QLatin1Char('.')) && !imageformats::FormatOfExtension(imageformats::ExtensionOf(name)).isEmpty();
+    return name.contains(QLatin1Char('.')) && imageformats::FormatNameOf(imageformats::ExtensionOf(name));
 }
 
 int StemLength(const QString& name)

@@ -7,9 +7,12 @@
 namespace imageformats {
 namespace {
 
+const char kJpeg[] = "JPEG";
+const char kTiff[] = "TIFF";
+
 const ImageExtension kExtensions[] = {
-    {"jpg", "JPEG", true}, {"jpeg", "JPEG", false}, {"tif", "TIFF", true}, {"tiff", "TIFF", false},
-    {"bmp", "BMP", true},  {"png", "PNG", true},    {"gif", "GIF", true},
+    {"jpg", kJpeg, true}, {"jpeg", kJpeg, false}, {"tif", kTiff, true}, {"tiff", kTiff, false},
+    {"bmp", "BMP", true}, {"png", "PNG", true},   {"gif", "GIF", true},
 };
 
 // Folds only A-Z, whatever the locale, so that look-alike letters such as
@@ -59,6 +62,12 @@ QStringView ExtensionOf(QStringView fileName)
 {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QStringView() : fileName.mid(dot + 1);
+}
+
+const char* FormatNameOf(QStringView extension)
+{
+    const ImageExtension* known = Find(extension);
+    return known ? known->format : nullptr;
 }
 
 QString FormatOfExtension(QStringView extension)

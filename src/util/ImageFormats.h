@@ -23,6 +23,9 @@ QStringView ExtensionOf(QStringView fileName);
 
 // The format an extension names, or an empty string for any other extension.
 QString FormatOfExtension(QStringView extension);
+// The same as a pointer into the table ("JPEG", ...), null for any other
+// extension; one format always gives the same pointer, so pointers compare.
+const char* FormatNameOf(QStringView extension);
 
 // The format of the file a path names, by its extension.
 QString FormatOfFile(const QString& path);

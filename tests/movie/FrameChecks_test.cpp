@@ -139,6 +139,11 @@ TEST(ProductFrames, EncoderMustReadExactlyTheFramesFound)
          {{"/link/_pltImgTemp_1.png", 1}, {"/link/_pltImgTemp_2.png", 2}, {"/w/_pltImgTemp_1.png", 1},
           {"/w/_pltImgTemp_2.png", 2}},
          ""},
+        // The same, seen as one folder: its files are the pattern's as soon as their names are.
+        {"input folder is the working folder through a link", Numbered("/link", {"1", "2"}), 1, "png",
+         {{"/link", 100}, {"/w", 100}, {"/link/_pltImgTemp_1.png", 1}, {"/link/_pltImgTemp_2.png", 2},
+          {"/w/_pltImgTemp_1.png", 1}, {"/w/_pltImgTemp_2.png", 2}},
+         ""},
         {"frames elsewhere, none in the working folder", Numbered("/in", {"1", "2"}), 1, "png",
          {{"/in/_pltImgTemp_1.png", 1}, {"/in/_pltImgTemp_2.png", 2}},
          "frame /in/_pltImgTemp_1.png is not the file the encoder reads: /w/_pltImgTemp_1.png"},
