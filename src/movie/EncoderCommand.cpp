@@ -96,7 +96,7 @@ QList<PlannedRun> PlanRuns(OutputType type, const JobValues& v)
     case OutputType::Fallback:
         break;
     }
-    return {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile}};
+    return {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true}};
 }
 
 QString EscapePercent(const QString& path)

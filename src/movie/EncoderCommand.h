@@ -29,11 +29,14 @@ QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output
 QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output);
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output);
 
-// One encoder run of a job: its arguments, and the file it must leave behind
-// non-empty (the palette of a GIF's first run, the animation otherwise).
+// One encoder run of a job: its arguments, the file it must leave behind
+// non-empty (the palette of a GIF's first run, the animation otherwise), and
+// whether that movie's frames are counted afterwards: the generic list's
+// container is unknown, while the other lists are known to keep every frame.
 struct PlannedRun {
     QStringList args;
     QString output;
+    bool countFrames = false;
 };
 
 // What the runs of a job are made of.

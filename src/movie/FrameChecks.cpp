@@ -9,7 +9,7 @@ namespace framechecks {
 
 namespace {
 
-QStringView FileNameOf(const QString& path) { return QStringView(path).mid(path.lastIndexOf('/') + 1); }
+using imageformats::FileNameOf;
 
 // A product frame's name taken apart without copying: the digits between
 // the prefix and the name's first ".", and what follows that dot.

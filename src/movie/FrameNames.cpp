@@ -1,22 +1,16 @@
 #include "movie/FrameNames.h"
 
 #include "movie/EncoderCommand.h"
+#include "util/ImageFormats.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace framenames {
 
-namespace {
-
-QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
-
-} // namespace
-
 QString PatternExtension(const QString& firstFrame)
 {
-    const QString name = FileNameOf(firstFrame);
-    const int dot = name.lastIndexOf('.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    const QString extension = imageformats::ExtensionOf(imageformats::FileNameOf(firstFrame)).toString();
     // Only ASCII letters fold, as with the C library's tolower.
     return extension.toLatin1().toLower() == "tif" ? QStringLiteral("tiff") : extension;
 }
@@ -25,9 +19,9 @@ int StagedWidth(int count) { return QString::number(count).size(); }
 
 int ProductWidth(const QString& lastFrame)
 {
-    const QString name = FileNameOf(lastFrame);
-    const int dot = name.indexOf('.');
-    return (dot < 0 ? name.size() : dot) - QString(kProductPrefix).size();
+    const QStringView name = imageformats::FileNameOf(lastFrame);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    return int(dot < 0 ? name.size() : dot) - int(std::strlen(kProductPrefix));
 }
 
 QString StagedFramePath(const QString& workFolder, int number, int count, const QString& extension)

@@ -5,6 +5,7 @@
 #include "movie/FrameNames.h"
 #include "movie/Progress.h"
 #include "movie/StagedCopies.h"
+#include "movie/UnreadableFrame.h"
 #include "movie/Watchdog.h"
 #include "util/CleanTrails.h"
 #include "util/FileState.h"
@@ -14,18 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -149,92 +147,16 @@ QByteArray TailOf(const QString& path, qint64 bytes = 4096)
     return file.readAll();
 }
 
-int TimeLimitMs()
+// The encoder's limit; an unusable setting is noted in the log by the runs,
+// which read it first, and not again by the movie check after them.
+int TimeLimitMs(bool noteUnusable = true)
 {
     bool valid = true;
     const int limit = encoder::EncoderTimeoutMs(std::getenv("PELLIX_ENCODER_TIMEOUT"), &valid);
-    if (!valid)
+    if (!valid && noteUnusable)
         Log("RunExternalApp", std::string("PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of ")
                 + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
     return limit;
-}
-
-// Standard error goes to an anonymous in-memory file while the object
-// lives: image libraries (libpng) write their complaints there themselves.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        m_file = ::memfd_create("pellix-reader-messages", MFD_CLOEXEC);
-        m_saved = m_file >= 0 ? ::dup(STDERR_FILENO) : -1;
-        if (m_saved < 0 || ::dup2(m_file, STDERR_FILENO) < 0) {
-            Release();
-        }
-    }
-    ~StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0)
-            ::dup2(m_saved, STDERR_FILENO);
-        Release();
-    }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    // What was written since the last call.
-    QString Take()
-    {
-        std::fflush(stderr);
-        if (m_file < 0)
-            return QString();
-        QByteArray text(static_cast<int>(std::min<off_t>(::lseek(m_file, 0, SEEK_END), 4096)), '\0');
-        const ssize_t got = ::pread(m_file, text.data(), static_cast<size_t>(text.size()), 0);
-        text.truncate(got > 0 ? static_cast<int>(got) : 0);
-        if (::ftruncate(m_file, 0) == 0)
-            ::lseek(m_file, 0, SEEK_SET);
-        return QString::fromLocal8Bit(text).simplified();
-    }
-
-private:
-    void Release()
-    {
-        for (int* fd : {&m_file, &m_saved}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
-    }
-    int m_file = -1;
-    int m_saved = -1;
-};
-
-// The frame a reader for its format cannot read, and why. A reader's
-// complaint while reading (libpng's "Read Error" on a cut-off file) counts as
-// a failure too, and is kept off the console.
-struct UnreadableFrame {
-    QString frame;
-    QString reason;
-};
-
-std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
-{
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-    StandardErrorCapture complaints;
-    for (const QString& frame : frames) {
-        // Formats without a reader here (TIFF without Qt's extra plugins) cannot tell.
-        if (!readable.contains(QFileInfo(frame).suffix().toLower().toLatin1()))
-            continue;
-        QImageReader reader(frame);
-        const bool read = !reader.read().isNull();
-        const QString complaint = complaints.Take();
-        if (!read)
-            return UnreadableFrame{frame, complaint.isEmpty() ? reader.errorString()
-                                                              : reader.errorString() + " (" + complaint + ")"};
-        if (!complaint.isEmpty())
-            return UnreadableFrame{frame, complaint};
-    }
-    return std::nullopt;
 }
 
 // ffprobe comes with ffmpeg: beside the encoder first, then on the PATH.
@@ -311,9 +233,8 @@ bool p3dAviCreator::CreateAVI()
     QString pattern;
     GetTheInputFormatFor_ffmpeg(pattern);
     if (m_bPellixImages) {
-        const QString problem =
-            framechecks::ProductFrameProblem(found, m_sWorkingFolder, framenames::ProductWidth(found.last()),
-                                             framenames::PatternExtension(found.first()), fsutil::StateOf);
+        const QString problem = framechecks::ProductFrameProblem(found, m_sWorkingFolder, m_nPatternWidth,
+                                                                 m_sPatternExtension, fsutil::StateOf);
         if (!problem.isEmpty()) {
             Log("CreateAVI", problem);
             return false;
@@ -341,10 +262,11 @@ bool p3dAviCreator::CreateAVI()
     for (m_nRun = 1; m_nRun <= m_nRuns; ++m_nRun) {
         // Every run goes ahead whatever the one before did; each result is logged.
         const encoder::PlannedRun& run = runs[m_nRun - 1];
-        encoded = RunExternalApp(encoderPath, run.args, run.output, minimumFrames) && encoded;
+        bool ran = RunExternalApp(encoderPath, run.args, run.output, minimumFrames);
+        if (ran && run.countFrames)
+            ran = CheckTheMovie(encoderPath, handedOver, minimumFrames);
+        encoded = ran && encoded;
     }
-    if (encoded && type == encoder::OutputType::Fallback)
-        encoded = CheckTheMovie(encoderPath, handedOver, minimumFrames);
 
     progress::Line::Instance().Clear();
     if (!encoded)
@@ -380,7 +302,7 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, int handedOver, in
         return false;
     }
     QString error;
-    const int frames = CountMovieFrames(probe, m_sOutputFile, TimeLimitMs(), &error);
+    const int frames = CountMovieFrames(probe, m_sOutputFile, TimeLimitMs(false), &error);
     if (frames < 0) {
         Log("CreateAVI", "the movie's frames could not be counted: " + error);
         return false;
@@ -416,11 +338,12 @@ void p3dAviCreator::GetTheInputFormatFor_ffmpeg(QString& pattern)
     }
     m_sLastImageFile = frames.last();
     // The staged copies' width is that of their numbering; the product's is read off its last frame.
-    const int width = m_bPellixImages ? framenames::ProductWidth(m_sLastImageFile)
+    m_nPatternWidth = m_bPellixImages ? framenames::ProductWidth(m_sLastImageFile)
                                       : framenames::StagedWidth(frames.size());
+    m_sPatternExtension = framenames::PatternExtension(frames.first());
     pattern = framenames::InputPattern(m_sWorkingFolder,
                                        m_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix,
-                                       width, framenames::PatternExtension(frames.first()));
+                                       m_nPatternWidth, m_sPatternExtension);
     Log("GetTheInputFormatFor_ffmpeg", "End");
 }
 
@@ -498,10 +421,9 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             line += arg.toStdString() + " ";
         Log("RunExternalApp", line);
 
-        const QString workFolder = m_sWorkingFolder;
         RunFiles files;
-        files.errorCapture = workFolder + "/StdErrorFile_Movie.txt";
-        files.outputCapture = workFolder + "/StdOutputFile_Movie.txt";
+        files.errorCapture = m_sWorkingFolder + "/StdErrorFile_Movie.txt";
+        files.outputCapture = m_sWorkingFolder + "/StdOutputFile_Movie.txt";
         files.output = outputFile;
         files.framePrefix = m_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
         const int limitMs = TimeLimitMs();
@@ -544,11 +466,12 @@ bool p3dAviCreator::RunExternalApp(QString app, QStringList args, QString output
             outcome.outputExists = written.exists();
             outcome.outputSize = written.exists() ? written.size() : 0;
         }
-        outcome.writeError = encoder::OutputWriteError(TailOf(files.errorCapture, 65536));
+        const QByteArray lastMessages = TailOf(files.errorCapture, 65536);
+        outcome.writeError = encoder::OutputWriteError(lastMessages);
         outcome.decodeError =
             encoder::DecodeErrorLine(FirstLineWith(files.errorCapture, encoder::kDecodeErrorMarker));
         if (encoder::ReportsFrameCount(args))
-            outcome.framesReported = progress::FrameFromStatistics(TailOf(files.errorCapture, 65536));
+            outcome.framesReported = progress::FrameFromStatistics(lastMessages);
         const QString failure = encoder::RunFailureReason(outcome);
         if (!failure.isEmpty()) {
             m_bFrameUnreadable = m_bFrameUnreadable || encoder::FramesWentMissing(outcome);

@@ -50,6 +50,9 @@ private:
 
     // Set when a run failed because frames went missing.
     bool m_bFrameUnreadable = false;
+    // The input pattern's digit width and extension, as GetTheInputFormatFor_ffmpeg derived them.
+    int m_nPatternWidth = 0;
+    QString m_sPatternExtension;
 
     // Which encoder run of the job is under way, for the progress line.
     int m_nRun = 0;

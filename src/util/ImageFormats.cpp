@@ -7,6 +7,12 @@
 namespace imageformats {
 namespace {
 
+struct ImageExtension {
+    const char* extension; // lower case, no dot
+    const char* format;
+    bool keptBySweep; // one of the five ordinary extensions the sweep never removes
+};
+
 const char kJpeg[] = "JPEG";
 const char kTiff[] = "TIFF";
 
@@ -55,8 +61,7 @@ const ImageExtension* Find(QStringView extension)
 
 } // namespace
 
-const ImageExtension* begin() { return std::begin(kExtensions); }
-const ImageExtension* end() { return std::end(kExtensions); }
+QStringView FileNameOf(const QString& path) { return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 QStringView ExtensionOf(QStringView fileName)
 {
@@ -70,17 +75,9 @@ const char* FormatNameOf(QStringView extension)
     return known ? known->format : nullptr;
 }
 
-QString FormatOfExtension(QStringView extension)
-{
-    const ImageExtension* known = Find(extension);
-    return known ? QString::fromLatin1(known->format) : QString();
-}
+QString FormatOfExtension(QStringView extension) { return QString::fromLatin1(FormatNameOf(extension)); }
 
-QString FormatOfFile(const QString& path)
-{
-    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return FormatOfExtension(ExtensionOf(name));
-}
+QString FormatOfFile(const QString& path) { return FormatOfExtension(ExtensionOf(FileNameOf(path))); }
 
 bool KeptBySweep(QStringView extension)
 {
@@ -90,7 +87,7 @@ bool KeptBySweep(QStringView extension)
 
 bool KeptBySweep(const char* rawExtension)
 {
-    return std::any_of(begin(), end(), [rawExtension](const ImageExtension& known) {
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions), [rawExtension](const ImageExtension& known) {
         return known.keptBySweep && EqualsFoldingAscii(rawExtension, known.extension);
     });
 }

@@ -8,23 +8,17 @@
 // single-byte tolower of the C library does.
 namespace imageformats {
 
-struct ImageExtension {
-    const char* extension; // lower case, no dot
-    const char* format;    // "JPEG", "TIFF", "PNG", "BMP" or "GIF"
-    bool keptBySweep;      // one of the five ordinary extensions the sweep never removes
-};
-
-// jpg, jpeg, tif, tiff, bmp, png and gif, in that order.
-const ImageExtension* begin();
-const ImageExtension* end();
+// The file name of a path: the text after its last "/", or the whole path.
+QStringView FileNameOf(const QString& path);
 
 // The text after the file name's last "."; empty when it holds no dot.
 QStringView ExtensionOf(QStringView fileName);
 
-// The format an extension names, or an empty string for any other extension.
+// The format an extension names ("JPEG", "TIFF", "PNG", "BMP" or "GIF"), or
+// an empty string for any other extension.
 QString FormatOfExtension(QStringView extension);
-// The same as a pointer into the table ("JPEG", ...), null for any other
-// extension; one format always gives the same pointer, so pointers compare.
+// The same as a pointer into the table, null for any other extension; one
+// format always gives the same pointer, so pointers compare.
 const char* FormatNameOf(QStringView extension);
 
 // The format of the file a path names, by its extension.

@@ -487,6 +487,8 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         for (int i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(Joined(runs[i].args), Joined(c.runs[i].first));
             EXPECT_EQ(runs[i].output.toStdString(), c.runs[i].second.toStdString());
+            // Only the generic list's container is unknown; its movie is counted afterwards.
+            EXPECT_EQ(runs[i].countFrames, c.type == OutputType::Fallback);
         }
     }
 }

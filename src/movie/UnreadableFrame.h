@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The frame a reader for its format cannot read, and why. A reader's
+// complaint while reading (libpng's "Read Error" on a cut-off file) counts as
+// a failure too, and is kept off the console.
+struct UnreadableFrame {
+    QString frame;
+    QString reason;
+};
+
+// The first of the frames, in order, that Qt's image reader cannot read.
+// Frames of a format without a reader here (TIFF without Qt's extra plugins)
+// are passed over. Decodes every frame up to that one: for failure paths only.
+std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
