@@ -10,6 +10,7 @@
 #include "util/plUtils.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,22 @@ void WriteAppVersionIntoLogFile()
 {
     plUtils::LogMsg("PellixAnimationConsole: Version: " + std::string(g_sVersion), false);
     plUtils::LogMsg("PellixAnimationConsole: Linux64 Application", false);
+}
+
+encoder::Settings ResolveEncoderSettings()
+{
+    encoder::Settings settings;
+    // On Linux Qt takes the executable's path from /proc/self/exe, where every
+    // link (bin/PellixAnimationConsole to lib/...) is already followed.
+    settings.toolFolder = QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsSet("PELLIX_DIR"))
+        settings.pellixDir = QString::fromUtf8(qgetenv("PELLIX_DIR"));
+    settings.probeOnPath = QStandardPaths::findExecutable("ffprobe");
+    const QByteArray limit = qgetenv("PELLIX_ENCODER_TIMEOUT");
+    settings.limitMs = encoder::EncoderTimeoutMs(qEnvironmentVariableIsSet("PELLIX_ENCODER_TIMEOUT") ? limit.constData()
+                                                                                                     : nullptr,
+                                                 &settings.limitValid);
+    return settings;
 }
 
 std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
@@ -129,6 +146,7 @@ bool CreateMovie(int argc, char** argv)
     Log(g_bPellixImages ? "CreateMovie():Create Movie from Images created by Pellix"
                         : "CreateMovie():Make Movie from External Images");
     AviCreator.m_sWorkingFolder = WorkingFolder();
+    AviCreator.m_Settings = ResolveEncoderSettings();
     if (AviCreator.CreateAVI()) {
         Log("CreateMovie():AVI is created");
         Log("CreateMovie():GdiplusShutdown completed");

@@ -28,6 +28,10 @@ bool CreateMovie(int argc, char** argv);
 bool ParseCommandLineForAVI(int argc, char** argv);
 void WriteAppVersionIntoLogFile();
 
+// What the job needs of its surroundings, read once: the tool's own folder,
+// PELLIX_DIR, ffprobe on the PATH and the encoder's time limit.
+encoder::Settings ResolveEncoderSettings();
+
 // Without a display, Qt's widgets application aborts: choose the offscreen
 // platform unless the environment names one or a display is there.
 void SelectHeadlessPlatformIfNeeded();

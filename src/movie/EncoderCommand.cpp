@@ -77,26 +77,40 @@ QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, co
             "setpts=" + FormatScaleFactor(factor) + "*PTS", output};
 }
 
-QList<PlannedRun> PlanRuns(OutputType type, const JobValues& v)
+Plan PlanRuns(OutputType type, const JobValues& v)
 {
     // Unlike the input pattern, the palette path holds no number field: ffmpeg
     // reads and writes such a path as it stands, so its "%" stay single.
     const QString palette = AsEncoderPath(v.paletteFile);
     const QString output = AsEncoderPath(v.outputFile);
+    Plan plan;
+    plan.width = v.width;
+    plan.height = v.height;
+    plan.minimumFrames = MinimumFrames(v.framesHandedOver, type, v.factor);
+    // "-v warning" quiets the GIF runs' statistics; every other list prints its frame count.
     switch (type) {
     case OutputType::Gif:
-        return {{GifPaletteArgs(v.pattern, v.frameRate, palette), v.paletteFile},
-                {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile}};
+        plan.runs = {{GifPaletteArgs(v.pattern, v.frameRate, palette), v.paletteFile, false},
+                     {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false}};
+        plan.intermediateFiles = QStringList{v.paletteFile};
+        break;
     case OutputType::Avi:
-        return {{AviArgs(v.pattern, v.frameRate, output), v.outputFile}};
+        plan.runs = {{AviArgs(v.pattern, v.frameRate, output), v.outputFile, true}};
+        break;
     case OutputType::Wmv:
-        return {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile}};
+        plan.runs = {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile, true}};
+        break;
     case OutputType::Mp4:
-        return {{Mp4Args(v.pattern, v.frameRate, v.width, v.height, output), v.outputFile}};
+        MakeSizeEven(plan.width, plan.height);
+        plan.runs = {{Mp4Args(v.pattern, v.frameRate, plan.width, plan.height, output), v.outputFile, true}};
+        break;
     case OutputType::Fallback:
+        // The container is unknown: its movie's frames are counted afterwards.
+        plan.runs = {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true,
+                      FrameCounter::Ffprobe}};
         break;
     }
-    return {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true}};
+    return plan;
 }
 
 QString EscapePercent(const QString& path)
@@ -159,6 +173,8 @@ QString RunProblemReason(const RunOutcome& outcome)
 {
     if (!outcome.started)
         return "the encoder could not be started: " + outcome.startError;
+    if (outcome.stopRequested)
+        return "the encoder was stopped on request";
     if (outcome.stoppedWithoutProgress)
         return QString("the encoder made no progress for %1 s").arg(outcome.limitMs / 1000);
     if (outcome.crashed)
@@ -210,15 +226,6 @@ QString DecodeErrorLine(const QByteArray& encoderMessages)
     while (end < encoderMessages.size() && encoderMessages[end] != '\n' && encoderMessages[end] != '\r')
         ++end;
     return QString::fromUtf8(encoderMessages.mid(at, end - at)).trimmed();
-}
-
-bool ReportsFrameCount(const QStringList& args)
-{
-    for (int i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "-v" && args[i + 1] == "warning")
-            return false;
-    }
-    return true;
 }
 
 int MinimumFrames(int handedOver, OutputType type, float factor)

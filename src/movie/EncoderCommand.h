@@ -29,14 +29,16 @@ QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output
 QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output);
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output);
 
-// One encoder run of a job: its arguments, the file it must leave behind
-// non-empty (the palette of a GIF's first run, the animation otherwise), and
-// whether that movie's frames are counted afterwards: the generic list's
-// container is unknown, while the other lists are known to keep every frame.
+// How a run's movie is counted afterwards, when its container may keep fewer
+// frames than it was given.
+enum class FrameCounter { None, Ffprobe };
+
+// One encoder run of a job.
 struct PlannedRun {
     QStringList args;
-    QString output;
-    bool countFrames = false;
+    QString output;                 // the file it must leave behind non-empty (the GIF palette, or the animation)
+    bool reportsFrameCount = false; // the encoder prints its frame count under this list
+    FrameCounter counter = FrameCounter::None;
 };
 
 // What the runs of a job are made of.
@@ -46,13 +48,21 @@ struct JobValues {
     QString outputFile;  // the animation, as given
     int frameRate = 16;
     float factor = 1.0f;
-    int width = 800; // MP4 only, already made even
+    int width = 800;
     int height = 600;
+    int framesHandedOver = 0;
 };
 
-// The runs of an output type, in order: two for a GIF (palette, then the
-// animation), one for every other type.
-QList<PlannedRun> PlanRuns(OutputType type, const JobValues& values);
+// The whole of an output type's work, as data.
+struct Plan {
+    QList<PlannedRun> runs;         // in order: two for a GIF (palette, then animation), one otherwise
+    int width = 800;                // the size the job keeps: made even for an MP4
+    int height = 600;
+    int minimumFrames = 0;          // fewer frames in the movie fail the job
+    QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
+};
+
+Plan PlanRuns(OutputType type, const JobValues& values);
 
 // ffmpeg reads every "%" of an image path as a field: a literal one is written "%%".
 QString EscapePercent(const QString& path);
@@ -67,6 +77,15 @@ QString AsEncoderPath(const QString& path);
 constexpr int kDefaultTimeoutSeconds = 30;
 int EncoderTimeoutMs(const char* text, bool* valid);
 
+// What the job needs to know of its surroundings, found once by the driver.
+struct Settings {
+    QString toolFolder;               // the folder of the tool's own executable file, links followed
+    std::optional<QString> pellixDir; // PELLIX_DIR, when set
+    QString probeOnPath;              // ffprobe as the PATH finds it; empty: not there
+    int limitMs = kDefaultTimeoutSeconds * 1000; // no progress for this long stops the encoder; -1: never
+    bool limitValid = true;           // false: the setting was unusable and the default holds
+};
+
 } // namespace encoder
 
 namespace encoder {
@@ -76,6 +95,7 @@ struct RunOutcome {
     bool started = true;
     QString startError;
     bool stoppedWithoutProgress = false;
+    bool stopRequested = false;
     int limitMs = 0;
     bool crashed = false;
     int exitCode = 0;
@@ -98,10 +118,6 @@ QString OutputWriteError(const QByteArray& encoderMessages);
 // the first line in which it says so, or empty.
 constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
 QString DecodeErrorLine(const QByteArray& encoderMessages);
-
-// Whether the encoder prints its frame count under this list: every list
-// that does not quiet it with "-v warning".
-bool ReportsFrameCount(const QStringList& args);
 
 // The fewest frames a movie of `handedOver` frames may hold. A generic list
 // with a time factor below 1 lets a constant-rate container drop frames on

@@ -40,4 +40,16 @@ QString InputPattern(const QString& workFolder, const QString& prefix, int width
                                   + "d." + extension);
 }
 
+InputFormat InputFormatOf(const QStringList& frames, const QString& workFolder, bool productFrames)
+{
+    InputFormat format;
+    if (frames.isEmpty())
+        return format;
+    format.width = productFrames ? ProductWidth(frames.last()) : StagedWidth(frames.size());
+    format.extension = PatternExtension(frames.first());
+    format.pattern = InputPattern(workFolder, productFrames ? kProductPrefix : kStagedPrefix, format.width,
+                                  format.extension);
+    return format;
+}
+
 } // namespace framenames

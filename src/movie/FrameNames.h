@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Names the encoder reads frames by: the staged copies' names and the
 // numbered input pattern that describes them.
@@ -33,5 +34,18 @@ QString NumberedName(const QString& prefix, int number, int width, const QString
 // of the working folder are doubled, and a relative path the encoder would take
 // for an option or a protocol gets "./" in front.
 QString InputPattern(const QString& workFolder, const QString& prefix, int width, const QString& extension);
+
+// The pattern the encoder reads a series through, with the digit width and
+// extension it was made of.
+struct InputFormat {
+    QString pattern;
+    int width = 0;
+    QString extension;
+};
+
+// The input format of the frames handed to the encoder, in frame order: the
+// staged copies (width of their numbering), or the product's own frames
+// (width read off the last one). The extension is the first frame's.
+InputFormat InputFormatOf(const QStringList& frames, const QString& workFolder, bool productFrames);
 
 } // namespace framenames

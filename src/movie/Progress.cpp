@@ -1,8 +1,5 @@
 #include "movie/Progress.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <cstdio>
 
 #include <unistd.h>
@@ -41,27 +38,6 @@ int FrameFromStatistics(const QByteArray& text)
         any = true;
     }
     return any ? value : -1;
-}
-
-int FrameFromFileName(const QString& fileName, const QString& prefix)
-{
-    if (!fileName.startsWith(prefix))
-        return -1;
-    const int dot = fileName.indexOf('.', prefix.size());
-    bool ok = false;
-    const int number = fileName.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size()).toInt(&ok);
-    return ok ? number : -1;
-}
-
-int FrameOpenedByProcess(qint64 pid, const QString& prefix)
-{
-    const QDir descriptors(QString("/proc/%1/fd").arg(pid));
-    int highest = -1;
-    for (const QString& fd : descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
-        const QString target = QFileInfo(descriptors.filePath(fd)).symLinkTarget();
-        highest = std::max(highest, FrameFromFileName(QFileInfo(target).fileName(), prefix));
-    }
-    return highest;
 }
 
 Line& Line::Instance()

@@ -14,12 +14,6 @@ QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs)
 // The frame count of the last statistics line ffmpeg printed ("frame=  57 fps=..."), or -1.
 int FrameFromStatistics(const QByteArray& text);
 
-// The frame number in the name of a numbered frame file ("_console_pltImgTemp_057.png" -> 57), or -1.
-int FrameFromFileName(const QString& fileName, const QString& prefix);
-
-// The highest frame number among the frame files a running process has open, or -1.
-int FrameOpenedByProcess(qint64 pid, const QString& prefix);
-
 class Line {
 public:
     // The one line of this process; enabled when standard error is a terminal.

@@ -1,22 +1,45 @@
 #pragma once
 
+#include "util/FileState.h"
+
+#include <QList>
+#include <QString>
 #include <QStringList>
 
-// The one owner of a job's staged copies: it removes every copy listed when
-// told to, or else when it goes away, so that no path out of the job (a
-// failed staging, a missing encoder, an exception) leaves one behind. The
-// list itself is left as it is.
+// What a removal of several files came to: how many went, and each one that
+// stayed with the reason.
+struct RemovalReport {
+    struct Failure {
+        QString path;
+        QString reason;
+    };
+    int removed = 0;
+    QList<Failure> failures;
+
+    void Add(const QString& path, const fsutil::Removal& removal);
+};
+
+// The staged copies of one job, owned here: the staging step fills the list,
+// the job removes them when it is done. Should a job end by an exception, the
+// owner removes what is left when it goes away.
 class StagedCopies {
 public:
-    explicit StagedCopies(const QStringList& copies) : m_copies(copies) {}
+    StagedCopies() = default;
     ~StagedCopies() { RemoveAll(); }
+    StagedCopies(StagedCopies&& other) noexcept;
+    StagedCopies& operator=(StagedCopies&& other) noexcept;
     StagedCopies(const StagedCopies&) = delete;
     StagedCopies& operator=(const StagedCopies&) = delete;
 
-    // Removes every copy listed so far, once; a removal that fails is ignored.
-    void RemoveAll();
+    void Add(const QString& copy) { m_copies.append(copy); }
+    const QStringList& paths() const { return m_copies; }
+    int size() const { return m_copies.size(); }
+    bool isEmpty() const { return m_copies.isEmpty(); }
+
+    // Removes every copy listed and forgets it; a copy that is already gone
+    // counts as neither removed nor failed.
+    RemovalReport RemoveAll();
 
 private:
-    const QStringList& m_copies;
-    bool m_removed = false;
+    QStringList m_copies;
 };

@@ -1,5 +1,10 @@
 #include "movie/Watchdog.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace watchdog {
 
 bool ProgressSeen(const Sample& last, const Sample& now)
@@ -18,6 +23,27 @@ bool Watchdog::Expired(const Sample& now, qint64 nowMs)
     m_last = now;
     m_last.openFrame = openFrame;
     return m_limitMs >= 0 && nowMs - m_lastProgressMs >= m_limitMs;
+}
+
+int FrameFromFileName(const QString& fileName, const QString& prefix)
+{
+    if (!fileName.startsWith(prefix))
+        return -1;
+    const int dot = fileName.indexOf('.', prefix.size());
+    bool ok = false;
+    const int number = fileName.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size()).toInt(&ok);
+    return ok ? number : -1;
+}
+
+int FrameOpenedByProcess(qint64 pid, const QString& prefix)
+{
+    const QDir descriptors(QString("/proc/%1/fd").arg(pid));
+    int highest = -1;
+    for (const QString& fd : descriptors.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        const QString target = QFileInfo(descriptors.filePath(fd)).symLinkTarget();
+        highest = std::max(highest, FrameFromFileName(QFileInfo(target).fileName(), prefix));
+    }
+    return highest;
 }
 
 } // namespace watchdog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // Stops an encoder only when it has shown no sign of progress for a while, so
@@ -17,6 +18,12 @@ struct Sample {
 // Signs of progress from `last` to `now`: either capture grew, the output
 // grew, or the encoder has another frame file open than the last one seen.
 bool ProgressSeen(const Sample& last, const Sample& now);
+
+// The frame number in the name of a numbered frame file ("_console_pltImgTemp_057.png" -> 57), or -1.
+int FrameFromFileName(const QString& fileName, const QString& prefix);
+
+// The highest frame number among the frame files a running process has open, or -1.
+int FrameOpenedByProcess(qint64 pid, const QString& prefix);
 
 class Watchdog {
 public:

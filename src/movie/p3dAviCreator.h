@@ -1,5 +1,8 @@
 #pragma once
 
+#include "movie/EncoderCommand.h"
+#include "movie/FrameNames.h"
+#include "movie/StagedCopies.h"
 #include "scan/p3dGetCAEData.h"
 #include "util/FileState.h"
 
@@ -18,15 +21,9 @@ public:
 
     bool GetTheImages();
     bool CreateAVI();
-    void GetTheInputFormatFor_ffmpeg(QString& pattern);
-    bool RenameTheImageFiles();
     QString GetExternalAppPath(QString appName);
-    // outputFile, when given, is the file the run must leave behind non-empty;
-    // a run that reports writing fewer than minimumFrames frames fails.
-    bool RunExternalApp(QString app, QStringList args, QString outputFile = QString(), int minimumFrames = 0);
 
     p3dGetCAEData m_CAEData;
-    QStringList m_TempImageFiles;
     QString m_sInputFolder;
     QString m_sOutputFile;
     float m_fScaleFactor;
@@ -35,26 +32,36 @@ public:
     int m_nImageHeight;
     QString m_sLastImageFile;
     // Set by the driver before CreateAVI: the working folder (the first
-    // argument), where staged frames, the palette and the capture files go,
-    // and whether the frames were written by the product's viewer.
+    // argument), where staged frames, the palette and the capture files go;
+    // whether the frames were written by the product's viewer; and what the
+    // job needs to know of its surroundings.
     QString m_sWorkingFolder;
     bool m_bPellixImages = false;
+    encoder::Settings m_Settings;
 
 private:
-    int FramesHandedOver() const;
-    // The generic list's container is unknown: count the frames of its movie.
-    bool CheckTheMovie(const QString& encoderPath, int handedOver, int minimumFrames);
+    // The state of one run of CreateAVI, handed from step to step.
+    struct JobRun {
+        QStringList frames; // what the encoder reads, in frame order
+        framenames::InputFormat input;
+        encoder::Plan plan;
+        int run = 0;                  // the encoder run under way, from 1
+        bool frameUnreadable = false; // a run failed because frames went missing
+    };
+
+    // The staged copies of the frames found, or nothing when staging failed
+    // (the copies made so far are removed then).
+    std::optional<StagedCopies> RenameTheImageFiles();
+    framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
+    // The encoder's path once the runs are planned; empty when the job ends before the encoder.
+    QString PrepareTheRuns(JobRun& job);
+    bool RunThePlan(const QString& encoderPath, JobRun& job);
+    bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
+    // The movie's own frame count, for containers that may keep fewer frames than they were given.
+    bool CheckTheMovie(const QString& encoderPath, const JobRun& job);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read where one can be found.
-    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore);
-
-    // Set when a run failed because frames went missing.
-    bool m_bFrameUnreadable = false;
-    // The input pattern's digit width and extension, as GetTheInputFormatFor_ffmpeg derived them.
-    int m_nPatternWidth = 0;
-    QString m_sPatternExtension;
-
-    // Which encoder run of the job is under way, for the progress line.
-    int m_nRun = 0;
-    int m_nRuns = 0;
+    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job);
+    // Removes the staged copies and the run's own files; logs what stays.
+    RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);
 };

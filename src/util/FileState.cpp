@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <system_error>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fsutil {
 
@@ -25,5 +29,14 @@ std::optional<FileState> StateOf(const QString& path)
 }
 
 bool SameFile(const FileState& a, const FileState& b) { return a.device == b.device && a.inode == b.inode; }
+
+Removal RemoveFile(const QString& path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return {Removal::Result::Removed, QString()};
+    if (errno == ENOENT)
+        return {Removal::Result::Absent, QString()};
+    return {Removal::Result::Failed, QString::fromStdString(std::generic_category().message(errno))};
+}
 
 } // namespace fsutil

@@ -23,4 +23,15 @@ std::optional<FileState> StateOf(const QString& path);
 // True when both name one file on disk, however their paths are spelled.
 bool SameFile(const FileState& a, const FileState& b);
 
+// What became of a file the tool removes. A path where nothing is left is no
+// failure; anything else that stays (a folder, a file in a folder the tool may
+// not write) is, with the system's reason ("Permission denied").
+struct Removal {
+    enum class Result { Removed, Absent, Failed } result = Result::Absent;
+    QString reason; // Failed only
+};
+
+// Removes the file (or the link) at the path; never a folder.
+Removal RemoveFile(const QString& path);
+
 } // namespace fsutil

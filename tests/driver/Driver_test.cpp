@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <clocale>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +108,46 @@ TEST_F(DriverTest, ParseFailsOnADanglingOption)
         }
         EXPECT_TRUE(named) << "no log line names " << c.option;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The job's surroundings are read once, from the environment and Qt.
+TEST(EncoderSettings, ResolvedFromTheEnvironment)
+{
+    const struct {
+        const char* name;
+        const char* pellixDir;  // nullptr: unset
+        const char* timeout;    // nullptr: unset
+        std::optional<QString> expectedDir;
+        int limitMs;
+        bool limitValid;
+    } cases[] = {
+        {"nothing set", nullptr, nullptr, std::nullopt, 30000, true},
+        {"set, even when empty", "", "0", QString(""), -1, true},
+        {"a folder and whole seconds", "/srv/app/", "45", QString("/srv/app/"), 45000, true},
+        {"seconds that are not whole", "/srv", "1.5", QString("/srv"), 30000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pellixDir)
+            qputenv("PELLIX_DIR", c.pellixDir);
+        else
+            qunsetenv("PELLIX_DIR");
+        if (c.timeout)
+            qputenv("PELLIX_ENCODER_TIMEOUT", c.timeout);
+        else
+            qunsetenv("PELLIX_ENCODER_TIMEOUT");
+        const encoder::Settings settings = ResolveEncoderSettings();
+        EXPECT_EQ(settings.pellixDir, c.expectedDir);
+        EXPECT_EQ(settings.limitMs, c.limitMs);
+        EXPECT_EQ(settings.limitValid, c.limitValid);
+        EXPECT_EQ(settings.toolFolder.toStdString(), QCoreApplication::applicationDirPath().toStdString());
+    }
+    qunsetenv("PELLIX_DIR");
+    qunsetenv("PELLIX_ENCODER_TIMEOUT");
 }
 
 } // namespace

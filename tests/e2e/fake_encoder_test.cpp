@@ -765,6 +765,27 @@ TEST_P(LocationTest, EncoderIsLookedForBesideTheToolThenUnderPellixDir)
 INSTANTIATE_TEST_SUITE_P(FakeEncoderLocation, LocationTest, ::testing::ValuesIn(kLocationCases),
                          [](const ::testing::TestParamInfo<LocationCase>& info) { return info.param.name; });
 
+// The tool's folder comes from Qt as it stands: a "\" in it is no separator.
+TEST_F(FakeEncoderTest, EncoderIsFoundBesideAToolWhosePathHoldsABackslash)
+{
+    const QString folder = ws.makeDir("opt/a\\b");
+    const QString copy = InstallToolCopy(folder);
+    ASSERT_FALSE(copy.isEmpty());
+    ASSERT_TRUE(InstallFakeEncoder(folder + "/ffmpeg"));
+    addFrames(kThreeFrames);
+
+    RunOptions options;
+    options.workingDirectory = ws.root();
+    options.environment = fakeEnvironment(ws.work());
+    const ToolRun run = RunProgram(copy, expand(basicArgs("anim.avi")), options);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].startedAs.toStdString(), (folder + "/ffmpeg").toStdString());
+    EXPECT_TRUE(log().contains(kCreator + "GetExternalAppPath():Local Path:" + folder + "/ffmpeg"));
+}
+
 // ---------------------------------------------------------------------------
 // Staging
 
@@ -808,6 +829,24 @@ TEST_F(FakeEncoderTest, StagedFramesAreCopiesOnAnotherFileSystem)
     }
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(LeftInWorkFolder(shm.path())), ToStd(kWorkAfterEncoder));
+}
+
+// A staged name the tool cannot remove (the encoder put a non-empty folder
+// there) is named with its reason, and the count says how many went.
+TEST_F(FakeEncoderTest, StagedCopyThatCannotBeRemovedIsNamedAndNotCounted)
+{
+    addFrames(kThreeFrames);
+    const ToolRun run = runTool(basicArgs("anim.avi"), {{"FAKE_FFMPEG_MODE", "blockcopy"}});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+
+    const QStringList messages = log();
+    const QString blocked = ws.work() + "/_console_pltImgTemp_1.png";
+    const int named = messages.indexOf(kCreator + "CreateAVI():could not remove " + blocked + ": Is a directory");
+    const int counted = messages.indexOf(kCreator + "CreateAVI():deleted 2 temp image files (created for ffmpeg)");
+    EXPECT_GE(named, 0) << ToStd(messages).size();
+    EXPECT_GT(counted, named);
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
 }
 
 TEST_F(FakeEncoderTest, StaleTargetsOfAnInterruptedRunAreNeverReused)

@@ -238,6 +238,8 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
         // Killed after the grace once stopped: the lack of progress is the reason.
         {"no progress then killed",
          [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 5000; o.crashed = true; }, "no progress for 5 s"},
+        // Terminated on request (a signal to the tool): the request is the reason.
+        {"stop requested", [](auto& o) { o.stopRequested = true; o.crashed = true; }, "stopped on request"},
         {"signal", [](auto& o) { o.crashed = true; }, "signal"},
         {"exit code", [](auto& o) { o.exitCode = 3; }, "3"},
         {"exit code before missing output",
@@ -363,19 +365,6 @@ TEST(EncoderRunFailure, DecodeErrorIsTheFirstSuchLine)
     }
 }
 
-TEST(EncoderFrameCount, PrintedByEveryListThatIsNotQuieted)
-{
-    const QString p = kPattern;
-    EXPECT_FALSE(encoder::ReportsFrameCount(encoder::GifPaletteArgs(p, 16, kPalette)));
-    EXPECT_FALSE(encoder::ReportsFrameCount(encoder::GifPaletteUseArgs(p, kPalette, 1.0f, kOutput)));
-    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::AviArgs(p, 16, "a.avi")));
-    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::WmvArgs(p, 16, "a.wmv")));
-    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::Mp4Args(p, 16, 800, 600, "a.mp4")));
-    EXPECT_TRUE(encoder::ReportsFrameCount(encoder::FallbackArgs(p, 16, 1.0f, "a.mkv")));
-    // "-v" alone, or "warning" as a file name, does not quiet the encoder.
-    EXPECT_TRUE(encoder::ReportsFrameCount({"-i", "warning", "-v"}));
-}
-
 TEST(EncoderFrameCount, MinimumIsScaledOnlyForTheGenericListBelowFactorOne)
 {
     const struct {
@@ -459,38 +448,69 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
     values.paletteFile = kPalette;
     values.frameRate = 10;
     values.factor = 2.5f;
-    values.width = 640;
-    values.height = 480;
+    values.width = 641;
+    values.height = 481;
+    values.framesHandedOver = 12;
+    struct Run {
+        QStringList args;
+        QString output;
+        bool reportsFrameCount; // the GIF lists quiet the encoder with "-v warning"
+        encoder::FrameCounter counter;
+    };
+    const auto none = encoder::FrameCounter::None;
     const struct {
         const char* name;
         OutputType type;
         QString output;
-        std::vector<std::pair<QStringList, QString>> runs;
+        std::vector<Run> runs;
+        int width, height;
+        QStringList intermediate;
     } cases[] = {
         {"gif", OutputType::Gif, "/o/a.gif",
-         {{encoder::GifPaletteArgs(kPattern, 10, kPalette), kPalette},
-          {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif"}}},
-        {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi"}}},
-        {"wmv", OutputType::Wmv, "/o/a.wmv", {{encoder::WmvArgs(kPattern, 10, "/o/a.wmv"), "/o/a.wmv"}}},
+         {{encoder::GifPaletteArgs(kPattern, 10, kPalette), kPalette, false, none},
+          {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif", false, none}},
+         641, 481, {kPalette}},
+        {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi", true, none}},
+         641, 481, {}},
+        {"wmv", OutputType::Wmv, "/o/a.wmv", {{encoder::WmvArgs(kPattern, 10, "/o/a.wmv"), "/o/a.wmv", true, none}},
+         641, 481, {}},
+        // Only the MP4 makes the size even, and the job keeps it so.
         {"mp4", OutputType::Mp4, "/o/a.mp4",
-         {{encoder::Mp4Args(kPattern, 10, 640, 480, "/o/a.mp4"), "/o/a.mp4"}}},
+         {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}}, 642, 482, {}},
+        // Only the generic list's container is unknown; its movie is counted afterwards.
         {"fallback", OutputType::Fallback, "/o/a.mkv",
-         {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv"}}},
+         {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv", true, encoder::FrameCounter::Ffprobe}},
+         641, 481, {}},
         // The encoder gets safe spellings; the run is checked on the file as given.
-        {"output with a leading dash", OutputType::Avi, "-a.avi", {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi"}}},
+        {"output with a leading dash", OutputType::Avi, "-a.avi",
+         {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi", true, none}}, 641, 481, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         values.outputFile = c.output;
-        const QList<encoder::PlannedRun> runs = encoder::PlanRuns(c.type, values);
-        ASSERT_EQ(runs.size(), static_cast<int>(c.runs.size()));
-        for (int i = 0; i < runs.size(); ++i) {
-            EXPECT_EQ(Joined(runs[i].args), Joined(c.runs[i].first));
-            EXPECT_EQ(runs[i].output.toStdString(), c.runs[i].second.toStdString());
-            // Only the generic list's container is unknown; its movie is counted afterwards.
-            EXPECT_EQ(runs[i].countFrames, c.type == OutputType::Fallback);
+        const encoder::Plan plan = encoder::PlanRuns(c.type, values);
+        ASSERT_EQ(plan.runs.size(), static_cast<int>(c.runs.size()));
+        for (int i = 0; i < plan.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            EXPECT_EQ(Joined(plan.runs[i].args), Joined(c.runs[size_t(i)].args));
+            EXPECT_EQ(plan.runs[i].output.toStdString(), c.runs[size_t(i)].output.toStdString());
+            EXPECT_EQ(plan.runs[i].reportsFrameCount, c.runs[size_t(i)].reportsFrameCount);
+            EXPECT_EQ(plan.runs[i].counter, c.runs[size_t(i)].counter);
         }
+        EXPECT_EQ(plan.width, c.width);
+        EXPECT_EQ(plan.height, c.height);
+        EXPECT_EQ(Joined(plan.intermediateFiles), Joined(c.intermediate));
+        EXPECT_EQ(plan.minimumFrames, 12);
     }
+}
+
+TEST(EncoderPlan, MinimumFramesFollowTheTimeFactorOfTheGenericListOnly)
+{
+    encoder::JobValues values;
+    values.factor = 0.5f;
+    values.framesHandedOver = 12;
+    EXPECT_EQ(encoder::PlanRuns(OutputType::Fallback, values).minimumFrames, 6);
+    EXPECT_EQ(encoder::PlanRuns(OutputType::Mp4, values).minimumFrames, 12);
 }
 
 TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)
@@ -499,7 +519,7 @@ TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)
     values.pattern = "./-w%%/_console_pltImgTemp_%1d.png";
     values.paletteFile = "-w%/_tlp_palette_.png";
     values.outputFile = "out.gif";
-    const QList<encoder::PlannedRun> runs = encoder::PlanRuns(OutputType::Gif, values);
+    const QList<encoder::PlannedRun> runs = encoder::PlanRuns(OutputType::Gif, values).runs;
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0].args.last().toStdString(), "./-w%/_tlp_palette_.png");
     EXPECT_EQ(runs[1].args[5].toStdString(), "./-w%/_tlp_palette_.png");

@@ -1,5 +1,6 @@
 #include "movie/StagedCopies.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -19,48 +21,65 @@ protected:
             QFile file(m_folder.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        m_copies = QStringList{m_folder.filePath("_console_pltImgTemp_1.png"), m_folder.filePath("_console_pltImgTemp_2.png")};
     }
     bool exists(const char* name) const { return QFileInfo::exists(m_folder.filePath(name)); }
+    StagedCopies TwoCopies() const
+    {
+        StagedCopies staged;
+        staged.Add(m_folder.filePath("_console_pltImgTemp_1.png"));
+        staged.Add(m_folder.filePath("_console_pltImgTemp_2.png"));
+        return staged;
+    }
 
     QTemporaryDir m_folder;
-    QStringList m_copies;
 };
 
-TEST_F(StagedCopiesTest, RemovedWhenToldAndTheListKept)
+TEST_F(StagedCopiesTest, RemovedWhenToldAndCounted)
 {
-    StagedCopies staged(m_copies);
-    staged.RemoveAll();
+    StagedCopies staged = TwoCopies();
+    const RemovalReport report = staged.RemoveAll();
+    EXPECT_EQ(report.removed, 2);
+    EXPECT_TRUE(report.failures.isEmpty());
     EXPECT_FALSE(exists("_console_pltImgTemp_1.png"));
     EXPECT_FALSE(exists("_console_pltImgTemp_2.png"));
     EXPECT_TRUE(exists("frame_1.png"));
-    EXPECT_EQ(m_copies.size(), 2);
+    EXPECT_TRUE(staged.isEmpty());
 }
 
-TEST_F(StagedCopiesTest, RemovedOnEveryWayOut)
+TEST_F(StagedCopiesTest, RemovedOnEveryWayOutAndOnlyOnceWhenMoved)
 {
-    { StagedCopies staged(m_copies); }
+    {
+        StagedCopies moved = TwoCopies();
+        StagedCopies owner = std::move(moved);
+        EXPECT_EQ(owner.size(), 2);
+    }
     EXPECT_FALSE(exists("_console_pltImgTemp_1.png"));
 
     ASSERT_TRUE(QFile(m_folder.filePath("_console_pltImgTemp_1.png")).open(QIODevice::WriteOnly));
     try {
-        StagedCopies staged(m_copies);
+        StagedCopies staged = TwoCopies();
         throw std::runtime_error("a failure on the way");
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(exists("_console_pltImgTemp_1.png"));
 }
 
-TEST_F(StagedCopiesTest, CopiesListedAfterTheOwnerWasMadeAreRemovedToo)
+// A copy already gone is neither removed nor a failure; one that cannot go
+// (here a folder took its name) is reported with the reason, and the count
+// says one fewer.
+TEST_F(StagedCopiesTest, WhatCannotBeRemovedIsReportedWithItsReason)
 {
-    QStringList copies;
-    StagedCopies staged(copies);
-    copies = m_copies; // staging appends to the list the owner was given
-    staged.RemoveAll();
-    EXPECT_FALSE(exists("_console_pltImgTemp_2.png"));
-    // A copy that is already gone is no error.
-    StagedCopies again(copies);
-    again.RemoveAll();
+    StagedCopies staged = TwoCopies();
+    ASSERT_TRUE(QFile::remove(m_folder.filePath("_console_pltImgTemp_1.png")));
+    ASSERT_TRUE(QFile::remove(m_folder.filePath("_console_pltImgTemp_2.png")));
+    ASSERT_TRUE(QDir().mkpath(m_folder.filePath("_console_pltImgTemp_2.png/inside")));
+    staged.Add(m_folder.filePath("frame_1.png"));
+
+    const RemovalReport report = staged.RemoveAll();
+    EXPECT_EQ(report.removed, 1);
+    ASSERT_EQ(report.failures.size(), 1);
+    EXPECT_EQ(report.failures[0].path.toStdString(), m_folder.filePath("_console_pltImgTemp_2.png").toStdString());
+    EXPECT_EQ(report.failures[0].reason.toStdString(), "Is a directory");
 }
 
 } // namespace

@@ -37,6 +37,9 @@
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
 #   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+#   blockcopy replace the first staged frame of $FAKE_FFMPEG_WATCH with a
+#             non-empty folder of the same name (which no unlink removes),
+#             then as ok
 # A pause lasts 1 s; with $FAKE_FFMPEG_GATE set to 1 it is a wait at the gate,
 # as in the mode gate.
 set -u
@@ -183,6 +186,12 @@ partial)
     exit 1 ;;
 undecoded)
     echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
+    write_output
+    exit 0 ;;
+blockcopy)
+    for frame in "$watch"/_console_pltImgTemp_*; do break; done
+    rm -f "$frame"
+    mkdir -p "$frame/inside"
     write_output
     exit 0 ;;
 *)

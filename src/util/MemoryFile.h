@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// An anonymous file in memory that a path reaches while the object lives:
+// small captures (a child's answer) that must never be left on disk, not
+// even when the process is killed.
+class MemoryFile {
+public:
+    explicit MemoryFile(const char* name);
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    // "/proc/self/fd/N": opening it opens this file.
+    QString path() const;
+    // Everything written to it so far, up to `limit` bytes.
+    QByteArray ReadAll(qint64 limit = 1 << 20) const;
+
+private:
+    int m_fd = -1;
+};
