@@ -87,9 +87,7 @@ struct PatternCase {
 // The pattern as the job derives it from the frame list in use.
 QString PatternFor(const PatternCase& c)
 {
-    const int width = c.product ? framenames::ProductWidth(c.frames.last()) : framenames::StagedWidth(c.frames.size());
-    return framenames::InputPattern(c.work, c.product ? framenames::kProductPrefix : framenames::kStagedPrefix, width,
-                                    framenames::PatternExtension(c.frames.first()));
+    return framenames::InputFormatOf(c.frames, c.work, c.product).pattern;
 }
 
 QStringList Staged(const QString& folder, int count, const QString& extension)
