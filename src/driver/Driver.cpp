@@ -6,6 +6,7 @@
 #include "movie/Progress.h"
 #include "util/CleanTrails.h"
 #include "util/FolderLock.h"
+#include "util/StopSignals.h"
 #include "util/Version.h"
 #include "util/plUtils.h"
 
@@ -75,6 +76,7 @@ encoder::Settings ResolveEncoderSettings()
         settings.pellixDir = QString::fromUtf8(qgetenv("PELLIX_DIR"));
     settings.probeOnPath = QStandardPaths::findExecutable("ffprobe");
     const QByteArray limit = qgetenv("PELLIX_ENCODER_TIMEOUT");
+    settings.stopSignal = stopsignals::Received;
     settings.limitMs = encoder::EncoderTimeoutMs(qEnvironmentVariableIsSet("PELLIX_ENCODER_TIMEOUT") ? limit.constData()
                                                                                                      : nullptr,
                                                  &settings.limitValid);
@@ -94,6 +96,8 @@ int PellixMain(int& argc, char** argv)
     if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
 
+    // From here on a stop signal ends the run cleanly instead of at once.
+    stopsignals::Install();
     g_sPellixTempPath = argv[1];
     const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();
     plUtils::InitLog(logPath.toStdString(), true);
@@ -113,6 +117,12 @@ int PellixMain(int& argc, char** argv)
         CleanTrails(WorkingFolder());
     if (created)
         std::puts("\n\nAnimation created successfully!!!\n");
+    if (const int stop = stopsignals::Received()) {
+        Log(std::string("stopped by ") + stopsignals::NameOf(stop));
+        Log("End");
+        s_workFolderLock.Release();
+        stopsignals::EndBy(stop);
+    }
     Log("End");
     return 1;
 }

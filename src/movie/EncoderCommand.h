@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,7 @@ struct Settings {
     QString probeOnPath;              // ffprobe as the PATH finds it; empty: not there
     int limitMs = kDefaultTimeoutSeconds * 1000; // no progress for this long stops the encoder; -1: never
     bool limitValid = true;           // false: the setting was unusable and the default holds
+    std::function<int()> stopSignal;  // the signal that asked the run to stop, or 0; unset: never
 };
 
 } // namespace encoder

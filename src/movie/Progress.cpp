@@ -60,11 +60,15 @@ void Line::Show(const QString& text, bool force)
     m_sinceShown.start();
 }
 
-void Line::Clear()
+void Line::Clear() { Finish("\r\033[K"); }
+
+void Line::End() { Finish("\n"); }
+
+void Line::Finish(const char* ending)
 {
     if (!m_enabled || !m_shown)
         return;
-    std::fputs("\r\033[K", stderr);
+    std::fputs(ending, stderr);
     std::fflush(stderr);
     m_shown = false;
 }

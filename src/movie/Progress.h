@@ -23,9 +23,12 @@ public:
     // Shows the text unless the line was updated very recently; `force` always shows it.
     void Show(const QString& text, bool force = false);
     void Clear();
+    // Leaves the line as it stands and moves to the next one (a run that is stopped).
+    void End();
 
 private:
     Line();
+    void Finish(const char* ending);
     bool m_enabled;
     bool m_shown = false;
     QElapsedTimer m_sinceShown;

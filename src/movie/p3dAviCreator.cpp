@@ -6,6 +6,7 @@
 #include "movie/UnreadableFrame.h"
 #include "util/CleanTrails.h"
 #include "util/MemoryFile.h"
+#include "util/StopSignals.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
@@ -79,7 +80,8 @@ QString ProbePath(const QString& encoderPath, const QString& probeOnPath)
 // The frames of the movie, counted by ffprobe without decoding them; on
 // failure -1, with the reason in `error`. Its answer is captured in memory,
 // so that the encoder's capture files keep what the encoder said.
-int CountMovieFrames(const QString& probe, const QString& movie, int limitMs, QString* error)
+int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
+                     const encoder::StopRequested& stopRequested, QString* error)
 {
     const MemoryFile answer("pellix-ffprobe-output");
     const MemoryFile messages("pellix-ffprobe-messages");
@@ -89,7 +91,11 @@ int CountMovieFrames(const QString& probe, const QString& movie, int limitMs, QS
     request.outputCapture = answer.path();
     request.errorCapture = messages.path();
     request.limitMs = limitMs;
-    const encoder::RunOutcome outcome = encoder::RunWatched(request);
+    const encoder::RunOutcome outcome = encoder::RunWatched(request, stopRequested);
+    if (outcome.stopRequested) {
+        *error = "ffprobe was stopped";
+        return -1;
+    }
     if (!outcome.started) {
         *error = "ffprobe could not be started: " + outcome.startError;
         return -1;
@@ -132,6 +138,7 @@ bool p3dAviCreator::GetTheImages()
 bool p3dAviCreator::CreateAVI()
 {
     Log("CreateAVI", "Start");
+    JobRun job;
     if (!GetTheImages())
         return false;
     const QStringList& found = m_CAEData.m_lstFramePaths;
@@ -141,18 +148,23 @@ bool p3dAviCreator::CreateAVI()
         Log("CreateAVI", framechecks::FormatMismatchText(*mismatch));
         return false;
     }
-    std::optional<StagedCopies> staged = m_bPellixImages ? StagedCopies() : RenameTheImageFiles();
+    std::optional<StagedCopies> staged =
+        m_bPellixImages || Stopped(job) ? StagedCopies() : RenameTheImageFiles(job);
     if (!staged)
         return false;
 
-    JobRun job;
     job.frames = m_bPellixImages ? found : staged->paths();
-    const QString encoderPath = PrepareTheRuns(job);
-    if (encoderPath.isEmpty()) {
-        LogRemovalFailures(staged->RemoveAll());
-        return false;
+    bool encoded = false;
+    if (!Stopped(job)) {
+        const QString encoderPath = PrepareTheRuns(job);
+        if (encoderPath.isEmpty()) {
+            LogRemovalFailures(staged->RemoveAll());
+            return false;
+        }
+        encoded = RunThePlan(encoderPath, job);
     }
-    const bool encoded = RunThePlan(encoderPath, job);
+    if (job.stopSignal)
+        progress::Line::Instance().End();
 
     const int stagedCount = staged->size();
     const RemovalReport removed = RemoveTemporaryFiles(*staged, job);
@@ -162,12 +174,26 @@ bool p3dAviCreator::CreateAVI()
         Log("CreateAVI", "deleted " + std::to_string(removed.removed) + " temp image files (created for ffmpeg)");
     CleanTrails(m_sWorkingFolder);
 
+    if (job.stopSignal) {
+        Log("CreateAVI", std::string("stopped by ") + stopsignals::NameOf(job.stopSignal) + ", no animation was made");
+        return false;
+    }
     if (!encoded) {
         Log("CreateAVI", "encoder failed, no animation was made");
         return false;
     }
     Log("CreateAVI", "End");
     return true;
+}
+
+bool p3dAviCreator::Stopped(JobRun& job)
+{
+    if (job.stopSignal == 0 && m_Settings.stopSignal) {
+        job.stopSignal = m_Settings.stopSignal();
+        if (job.stopSignal)
+            Log("CreateAVI", std::string("stopped by ") + stopsignals::NameOf(job.stopSignal));
+    }
+    return job.stopSignal != 0;
 }
 
 QString p3dAviCreator::PrepareTheRuns(JobRun& job)
@@ -207,15 +233,18 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
 {
     const std::optional<fsutil::FileState> outputBefore = fsutil::StateOf(m_sOutputFile);
     bool encoded = true;
-    for (job.run = 1; job.run <= job.plan.runs.size(); ++job.run) {
-        // Every run goes ahead whatever the one before did; each result is logged.
+    // Every run goes ahead whatever the one before did, unless a stop was asked for; each result is logged.
+    for (job.run = 1; job.run <= job.plan.runs.size() && !Stopped(job); ++job.run) {
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
         if (ran && planned.counter == encoder::FrameCounter::Ffprobe)
             ran = CheckTheMovie(encoderPath, job);
         encoded = ran && encoded;
     }
-    progress::Line::Instance().Clear();
+    // A stop asked for before the verdict fails the job, however far the runs came.
+    encoded = encoded && !Stopped(job);
+    if (!job.stopSignal)
+        progress::Line::Instance().Clear();
     if (!encoded)
         ReportFailedMovie(outputBefore, job);
     return encoded;
@@ -232,7 +261,7 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, JobRun& job)
 {
     const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
     if (probe.isEmpty()) {
@@ -240,7 +269,8 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const JobRun& job)
         return false;
     }
     QString error;
-    const int frames = CountMovieFrames(probe, m_sOutputFile, m_Settings.limitMs, &error);
+    const int frames =
+        CountMovieFrames(probe, m_sOutputFile, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
     if (frames < 0) {
         Log("CreateAVI", "the movie's frames could not be counted: " + error);
         return false;
@@ -263,7 +293,7 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
             Log("CreateAVI", "could not remove the unfinished output " + m_sOutputFile + ": " + removal.reason);
     }
     // Only now, on the way out, are frames decoded a second time to find the bad one.
-    if (job.frameUnreadable) {
+    if (job.frameUnreadable && !job.stopSignal) {
         if (const auto unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths))
             Log("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason);
     }
@@ -279,7 +309,7 @@ framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QString
     return format;
 }
 
-std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles()
+std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
@@ -290,7 +320,7 @@ std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles()
     const QString extension = framenames::PatternExtension(sources.first());
 
     StagedCopies staged;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !Stopped(job); ++i) {
         const QString target = framenames::StagedFramePath(m_sWorkingFolder, i + 1, count, extension);
         // A target left by an interrupted run holds some other frame: it is never reused.
         const QFileInfo existing(target);
@@ -308,6 +338,8 @@ std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles()
         Log("RenameTheImageFiles", " " + target);
         progress::Line::Instance().Show(progress::StagingText(i + 1, count), i + 1 == count);
     }
+    if (job.stopSignal)
+        return staged;
     Log("RenameTheImageFiles", "End");
     return staged;
 }
@@ -371,7 +403,7 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         const int runs = job.plan.runs.size();
         progress::Line& progressLine = progress::Line::Instance();
         encoder::RunOutcome outcome = encoder::RunWatched(
-            request, {}, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
+            request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
                 if (!progressLine.enabled())
                     return;
                 int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
@@ -380,6 +412,8 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
                 progressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
             });
         plUtils::LogMsg("Process Exit Code : " + std::to_string(outcome.exitCode), false);
+        // An encoder that ended by the same signal (Ctrl-C reaches the whole process group) was stopped too.
+        outcome.stopRequested = outcome.stopRequested || Stopped(job);
 
         outcome.framesHandedOver = frames;
         outcome.minimumFrames = job.plan.minimumFrames;

@@ -47,18 +47,22 @@ private:
         encoder::Plan plan;
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
+        int stopSignal = 0;           // the signal that stopped the run, once noticed
     };
 
+    // True once a stop was asked for; the first time, the log says by which signal.
+    bool Stopped(JobRun& job);
     // The staged copies of the frames found, or nothing when staging failed
-    // (the copies made so far are removed then).
-    std::optional<StagedCopies> RenameTheImageFiles();
+    // (the copies made so far are removed then). When a stop is asked for,
+    // the copies made so far are returned as they are.
+    std::optional<StagedCopies> RenameTheImageFiles(JobRun& job);
     framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
     // The encoder's path once the runs are planned; empty when the job ends before the encoder.
     QString PrepareTheRuns(JobRun& job);
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
-    bool CheckTheMovie(const QString& encoderPath, const JobRun& job);
+    bool CheckTheMovie(const QString& encoderPath, JobRun& job);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read where one can be found.
     void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job);

@@ -8,10 +8,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-FolderLock::~FolderLock()
+FolderLock::~FolderLock() { Release(); }
+
+void FolderLock::Release()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+    if (m_state == State::Held)
+        m_state = State::NotTried;
 }
 
 FolderLock::State FolderLock::Acquire(const QString& folder)

@@ -17,6 +17,8 @@ public:
     // Tries once, without waiting. Unavailable: the lock file cannot be made
     // (a missing or read-only folder), so no other run can work there either.
     State Acquire(const QString& folder);
+    // Lets go of a lock held; a later Acquire may take it again.
+    void Release();
 
     static constexpr const char* kFileName = ".PellixAnimationConsole.lock";
 

@@ -78,7 +78,9 @@ void plUtils::LogMsg(std::string message, bool close)
 {
     if (!m_Logfile.is_open())
         OpenForAppend(m_Logfile, m_sLogFileName);
-    m_Logfile << FormatLogLine(LocalTimeNow(), message);
+    // Each line reaches the file as it is written, so that a crash or a kill
+    // keeps the log up to its last line.
+    m_Logfile << FormatLogLine(LocalTimeNow(), message) << std::flush;
     if (close) {
         m_Logfile.close();
         if (m_Logfile.fail())

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using namespace e2e;
@@ -94,6 +96,38 @@ TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
         EXPECT_TRUE(screen.left(text).endsWith(kClearLine)) << Quote(screen);
         QDir(ws.out()).remove("anim.gif");
     }
+}
+
+// A run stopped while the line shows leaves it standing and moves to the next
+// line, so that the shell's prompt does not overwrite it.
+TEST_F(ProgressTest, StoppedRunEndsTheLineWithANewline)
+{
+    if (QStandardPaths::findExecutable("script").isEmpty())
+        GTEST_SKIP() << "the script command is not installed";
+    RunOptions options;
+    options.environment = fakeEnvironment(ws.work(), "stats");
+    options.environment.insert("FAKE_FFMPEG_GATE", "1");
+    options.environment.insert("PELLIX_ENCODER_TIMEOUT", "0");
+    const std::unique_ptr<QProcess> terminal =
+        StartProgram("script", {"-q", "-e", "-c", ShellQuoted(toolArgs()), "/dev/null"}, options);
+    ASSERT_TRUE(waitAtGate(1, *terminal));
+    const QByteArray shownLine = QByteArray(kClearLine) + "Encoder run 1 of 2: frame 2 of 3, ";
+    QByteArray screen;
+    ASSERT_TRUE(ReadOutputUntil(*terminal, &screen, shownLine)) << Quote(screen);
+    // The tool is the encoder's parent.
+    const QByteArray stat = ReadFile(QString("/proc/%1/stat").arg(calls().first().pid));
+    const qint64 tool = stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+    ASSERT_GT(tool, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(tool), SIGTERM), 0);
+    const ToolRun run = FinishProgram(*terminal);
+    screen += run.out;
+
+    const int text = screen.indexOf("\r\n\r\nFailed to create AVI");
+    ASSERT_GE(text, 0) << Quote(screen);
+    const QByteArray beforeText = screen.left(text);
+    EXPECT_TRUE(beforeText.endsWith("s\r\n")) << Quote(screen);
+    // The last thing drawn is the line itself, not a clearing of it.
+    EXPECT_EQ(beforeText.lastIndexOf(kClearLine), beforeText.lastIndexOf(shownLine)) << Quote(screen);
 }
 
 TEST_F(ProgressTest, PipesAndFilesGetNoProgressBytes)

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include <cctype>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -245,6 +249,31 @@ TEST_F(RunLogTest, WithoutCloseFlagTheStreamStaysOpenAndKeepsOrder)
     EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith("] one"));
     EXPECT_TRUE(QString::fromStdString(lines[1]).endsWith("] two"));
     EXPECT_TRUE(QString::fromStdString(lines[2]).endsWith("] three"));
+}
+
+// A process killed with SIGKILL (no handler, no exit code runs) keeps every
+// line it logged: each one reaches the file when it is written.
+TEST_F(RunLogTest, LineIsInTheFileWhenTheProcessIsKilled)
+{
+    const std::string log = Path("PellixMovieConsole_Log.txt");
+    plUtils::InitLog(log, true);
+    plUtils::LogMsg("before the child", false);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plUtils::LogMsg("the child's last line", false);
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    const auto lines = ReadLines(log);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith("] before the child"));
+    EXPECT_TRUE(QString::fromStdString(lines[1]).endsWith("] the child's last line"));
 }
 
 TEST_F(RunLogTest, ExistingLogIsOpenedAtOnceAndAppendedTo)

@@ -1,0 +1,24 @@
+#pragma once
+
+// The signals that ask a run to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT). The
+// handler only writes the signal's number into a pipe; the run reads it at
+// its own pace (between frames, at every look at the encoder), cleans up
+// like a failed run, and then ends by the same signal.
+namespace stopsignals {
+
+// Installs the handler for each stop signal not ignored when the tool
+// started (a background job's SIGINT stays ignored). Once per process.
+void Install();
+
+// The first stop signal received so far, or 0. A second signal changes
+// nothing: the clean-up under way is not cut short.
+int Received();
+
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT"; "another signal" for any other.
+const char* NameOf(int signal);
+
+// Ends the process by the signal as its default action does, so that the
+// parent sees it (a shell shows 130 for SIGINT, 143 for SIGTERM).
+[[noreturn]] void EndBy(int signal);
+
+} // namespace stopsignals
