@@ -30,14 +30,12 @@ TEST(WebpFramesOfTheEncoder, CountsFramesAndLoopCountAsWritten)
     const struct {
         const char* name;
         QStringList options;
-        webp::Kind kind;
-        int frames;
-        std::optional<int> loopCount;
+        webp::Frames expected;
     } cases[] = {
         {"every frame whole, looping forever", {"-frames:v", "12", "-c:v", "libwebp", "-loop", "0"},
-         webp::Kind::Animated, 12, 0},
-        {"ffmpeg's default encoder and loop count", {"-frames:v", "12"}, webp::Kind::Animated, 12, 1},
-        {"one frame", {"-frames:v", "1", "-c:v", "libwebp", "-loop", "0"}, webp::Kind::Still, 1, std::nullopt},
+         {webp::Kind::Animated, 12, 0, {}}},
+        {"ffmpeg's default encoder and loop count", {"-frames:v", "12"}, {webp::Kind::Animated, 12, 1, {}}},
+        {"one frame", {"-frames:v", "1", "-c:v", "libwebp", "-loop", "0"}, {webp::Kind::Still, 1, std::nullopt, {}}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -46,9 +44,9 @@ TEST(WebpFramesOfTheEncoder, CountsFramesAndLoopCountAsWritten)
         const QString path = dir.filePath(QString(c.name).replace(' ', '_') + ".webp");
         Encode(path, c.options);
         const webp::Frames counted = webp::CountFramesInFile(path);
-        EXPECT_EQ(static_cast<int>(counted.kind), static_cast<int>(c.kind)) << counted.problem.toStdString();
-        EXPECT_EQ(counted.frames, c.frames);
-        EXPECT_EQ(counted.loopCount, c.loopCount);
+        EXPECT_EQ(static_cast<int>(counted.kind), static_cast<int>(c.expected.kind)) << counted.problem.toStdString();
+        EXPECT_EQ(counted.frames, c.expected.frames);
+        EXPECT_EQ(counted.loopCount, c.expected.loopCount);
     }
 }
 
