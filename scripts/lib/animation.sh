@@ -6,7 +6,7 @@
 # bench/webp_frames (libwebp's own animation decoder) and, for the chunk
 # count, with webpinfo (Debian's webp package).
 
-# The animated-WebP argument list the tool hands ffmpeg, chosen with
+# The animated-WebP argument list the tool hands ffmpeg (src/movie/EncoderCommand.cpp, WebpArgs), chosen with
 # scripts/webp-quality: the generic list's -r and setpts, loop forever, and a
 # lossy quality in place of -qscale 1. The single-image encoder libwebp, each
 # frame whole, not libwebp_anim (ffmpeg's default for .webp): the animation
@@ -23,7 +23,7 @@ webp_args() {
 # apng_args FPS PATTERN FACTOR OUTPUT: fills the array APNG_ARGS.
 # shellcheck disable=SC2034  # APNG_ARGS is read by the callers
 apng_args() {
-  APNG_ARGS=(-r "$1" -i "$2" -qscale 1 -plays 0 -filter:v "setpts=$3*PTS" "$4")
+  APNG_ARGS=(-r "$1" -i "$2" -qscale 1 -filter:v "setpts=$3*PTS" -plays 0 "$4")
 }
 
 # webp_field DECODER FILE KEY: one field of webp_frames' line (frames, loop,

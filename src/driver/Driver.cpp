@@ -11,6 +11,7 @@
 #include "util/plUtils.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -42,6 +43,17 @@ FolderLock s_workFolderLock;
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
 bool Contains(const char* argument, const char* name) { return std::strstr(argument, name) != nullptr; }
+
+// One line on standard error for a failed run: why, and where the run log is.
+void TellFailure(const QString& reason)
+{
+    const QString log = QString::fromStdString(plUtils::m_sLogFileName);
+    const QString where = QFileInfo(log).isFile() ? "the run log is " + log
+                                                  : "no run log could be written in " + WorkingFolder();
+    std::fprintf(stderr, "PellixAnimationConsole: %s (%s)\n", reason.toLocal8Bit().constData(),
+                 where.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 void PrintHelp(std::initializer_list<const char*> lines)
 {
@@ -148,9 +160,11 @@ bool CreateMovie(int argc, char** argv)
         return false;
     }
     if (s_workFolderLock.Acquire(WorkingFolder()) == FolderLock::State::InUse) {
-        Log("CreateMovie():the working folder is in use by another run: " + std::string(g_sPellixTempPath));
+        const std::string reason = "the working folder is in use by another run: " + std::string(g_sPellixTempPath);
+        Log("CreateMovie():" + reason);
         Log("CreateMovie():AVI creation failed");
         std::puts("\n\nFailed to create AVI\n");
+        TellFailure(QString::fromStdString(reason));
         return false;
     }
     Log(g_bPellixImages ? "CreateMovie():Create Movie from Images created by Pellix"
@@ -165,6 +179,7 @@ bool CreateMovie(int argc, char** argv)
     Log("CreateMovie():AVI creation failed");
     progress::Line::Instance().Clear();
     std::puts("\n\nFailed to create AVI\n");
+    TellFailure(AviCreator.m_sFailureReason.isEmpty() ? QString("the job failed") : AviCreator.m_sFailureReason);
     return false;
 }
 
@@ -173,8 +188,10 @@ bool ParseCommandLineForAVI(int argc, char** argv)
     Log("ParseCommandLineForAVI:Start");
     const auto parsed = commandline::ParseArguments(argc, argv);
     if (const auto* missing = std::get_if<commandline::MissingValue>(&parsed)) {
-        Log("ParseCommandLineForAVI:option " + missing->option + " is missing its value"
-            + (missing->values > 1 ? "s" : ""));
+        const std::string reason =
+            "option " + missing->option + " is missing its value" + (missing->values > 1 ? "s" : "");
+        Log("ParseCommandLineForAVI:" + reason);
+        TellFailure(QString::fromStdString(reason));
         return false;
     }
     const commandline::Options& options = std::get<commandline::Options>(parsed);

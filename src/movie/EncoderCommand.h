@@ -12,9 +12,9 @@
 // Encoder argument lists per output type, and how their values are written.
 namespace encoder {
 
-enum class OutputType { Gif, Avi, Mp4, Wmv, Fallback };
+enum class OutputType { Gif, Avi, Mp4, Wmv, WebP, Apng, Fallback };
 
-// "gif", "avi", "mp4", "wmv" in any letter case; anything else, empty included, is the fallback.
+// "gif", "avi", "mp4", "wmv", "webp", "apng" in any letter case; anything else, empty included, is the fallback.
 OutputType OutputTypeForExtension(const std::string& extension);
 
 // The time factor as the encoder reads it: %g style in the classic locale (1, 0.5, 0.333333, 1e+06).
@@ -29,10 +29,24 @@ QStringList AviArgs(const QString& pattern, int frameRate, const QString& output
 QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output);
 QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output);
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output);
+// The generic list's rate and time factor, with a real quality instead of
+// "-qscale 1" (quality 1 of 100 to libwebp) and an endless loop.
+QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output);
+// The generic list, looping endlessly (the APNG muxer plays once by default).
+QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output);
 
+// What the encoder needs before "-i" to read a numbered series of frames of
+// this extension: GIF frames need the image-sequence reader and the GIF
+// decoder named (ffmpeg would take the pattern for one GIF file); none for
+// the other formats.
+QStringList FrameInputOptions(const QString& frameExtension);
 // How a run's movie is counted afterwards, when its container may keep fewer
 // frames than it was given.
-enum class FrameCounter { None, Ffprobe };
+enum class FrameCounter {
+    None,
+    Ffprobe,    // ffprobe's packet count
+    WebpChunks, // the file's own animation chunks: ffmpeg 5.1 cannot read an animated WebP back
+};
 
 // One encoder run of a job.
 struct PlannedRun {
@@ -52,6 +66,7 @@ struct JobValues {
     int width = 800;
     int height = 600;
     int framesHandedOver = 0;
+    QString frameExtension; // the extension of the frames the pattern names
 };
 
 // The whole of an output type's work, as data.
@@ -61,6 +76,7 @@ struct Plan {
     int height = 600;
     int minimumFrames = 0;          // fewer frames in the movie fail the job
     QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
+    bool framesOfOneSize = false;   // the output cannot change its frame size: a failed job looks for a frame of another
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);
@@ -106,6 +122,7 @@ struct RunOutcome {
     qint64 outputSize = 1;
     QString writeError;  // what the encoder said when it could not finish its output
     QString decodeError; // what the encoder said when it could not decode a frame
+    QString lastError;   // the encoder's own last error line, to tell why it failed
     int framesReported = -1; // the encoder's own count of the frames it wrote; -1: not printed
     int framesHandedOver = 0;
     int minimumFrames = 0;   // fewer frames written than this fail the run
@@ -116,14 +133,23 @@ struct RunOutcome {
 // printed, or empty.
 QString OutputWriteError(const QByteArray& encoderMessages);
 
+// The line of its messages in which ffmpeg last said what went wrong: the last
+// line that is neither a statistics line, an indented report line, nor one of
+// the lines ffmpeg adds as an error travels up ("Failed to inject frame into
+// filter network: ...", "Error while processing the decoded data for stream
+// ...", "Error initializing output stream ...", "Could not write header for
+// output file ...", "Conversion failed!"); empty when there is none.
+QString LastErrorLine(const QByteArray& encoderMessages);
+
 // ffmpeg goes on past a frame it cannot decode and still ends with code 0;
 // the first line in which it says so, or empty.
 constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
 QString DecodeErrorLine(const QByteArray& encoderMessages);
 
-// The fewest frames a movie of `handedOver` frames may hold. A generic list
-// with a time factor below 1 lets a constant-rate container drop frames on
-// purpose, so the count is scaled down by the factor there.
+// The fewest frames a movie of `handedOver` frames may hold. The lists with
+// the generic list's rate and time factor (the generic list, WebP, APNG) let
+// a constant-rate output drop frames on purpose when the factor is below 1,
+// so the count is scaled down by the factor there.
 int MinimumFrames(int handedOver, OutputType type, float factor);
 
 // A failed job removes the file at the output path when the job created or
@@ -142,7 +168,8 @@ bool FramesWentMissing(const RunOutcome& outcome);
 // afterwards without decoding them: ffprobe's packet count of the first video
 // stream.
 QStringList PacketCountArgs(const QString& movie);
-// The count ffprobe printed for PacketCountArgs, or -1 when it printed none.
+// The count ffprobe printed for PacketCountArgs, once per section that lists
+// the stream; -1 when it printed none, or counts that disagree.
 int PacketCount(const QByteArray& probeOutput);
 // "the movie holds 1 of 12 frames" when the count is below the minimum; empty otherwise.
 QString MovieFrameProblem(int packets, int handedOver, int minimum);

@@ -93,6 +93,7 @@ void ReadWhatItSaid(const RunRequest& request, RunOutcome& outcome)
 {
     const QByteArray lastMessages = TailOf(request.errorCapture, 65536);
     outcome.writeError = OutputWriteError(lastMessages);
+    outcome.lastError = LastErrorLine(lastMessages);
     outcome.decodeError = DecodeErrorLine(FirstLineWith(request.errorCapture, kDecodeErrorMarker));
     if (request.reportsFrameCount)
         outcome.framesReported = progress::FrameFromStatistics(lastMessages);

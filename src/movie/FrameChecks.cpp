@@ -53,6 +53,28 @@ bool NamedAsThePatternReadsIt(const ProductName& name, int width, const QString&
 
 } // namespace
 
+std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, const SizeOf& sizeOf)
+{
+    QSize first;
+    for (const QString& frame : frames) {
+        const QSize size = sizeOf(frame);
+        if (!size.isValid())
+            continue;
+        if (!first.isValid())
+            first = size;
+        else if (size != first)
+            return SizeMismatch{frame, size, first};
+    }
+    return std::nullopt;
+}
+
+QString SizeMismatchText(const SizeMismatch& mismatch)
+{
+    const auto text = [](const QSize& size) { return QString("%1x%2").arg(size.width()).arg(size.height()); };
+    return "frame " + mismatch.frame + " is " + text(mismatch.size) + ", but the series starts with "
+        + text(mismatch.firstSize) + " frames: a GIF needs frames of one size";
+}
+
 std::optional<FormatMismatch> FirstFrameOfAnotherFormat(const QStringList& frames)
 {
     if (frames.isEmpty())

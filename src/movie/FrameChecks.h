@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,22 @@ std::optional<FormatMismatch> FirstFrameOfAnotherFormat(const QStringList& frame
 
 // "frame <path> is JPEG, but the series starts with PNG frames: ..."
 QString FormatMismatchText(const FormatMismatch& mismatch);
+
+struct SizeMismatch {
+    QString frame;   // the first frame of another size
+    QSize size;      // its size
+    QSize firstSize; // the size of the series' first frame
+};
+
+// The size of a frame, as its header tells it; invalid when it cannot be read.
+using SizeOf = std::function<QSize(const QString& frame)>;
+
+// The first frame whose size differs from the first frame's. Frames whose
+// size cannot be read are passed over.
+std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, const SizeOf& sizeOf);
+
+// "frame <path> is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"
+QString SizeMismatchText(const SizeMismatch& mismatch);
 
 // The file at a path, or nullopt when there is none; files are compared by
 // device and inode, so that two spellings of one path (relative, through a

@@ -83,3 +83,9 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     return std::nullopt;
 }
 
+QSize HeaderSizeOf(const QString& frame)
+{
+    // Header readers complain on standard error too; what they say is not needed here.
+    StandardErrorCapture complaints;
+    return QImageReader(frame).size();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,3 +18,7 @@ struct UnreadableFrame {
 // Frames of a format without a reader here (TIFF without Qt's extra plugins)
 // are passed over. Decodes every frame up to that one: for failure paths only.
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
+
+// The frame's size as its header tells it, without decoding the image;
+// invalid when no reader here knows the file.
+QSize HeaderSizeOf(const QString& frame);

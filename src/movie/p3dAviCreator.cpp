@@ -4,6 +4,7 @@
 #include "movie/FrameChecks.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
+#include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
 #include "util/MemoryFile.h"
 #include "util/StopSignals.h"
@@ -138,14 +139,17 @@ bool p3dAviCreator::GetTheImages()
 bool p3dAviCreator::CreateAVI()
 {
     Log("CreateAVI", "Start");
+    m_sFailureReason.clear();
     JobRun job;
     if (!GetTheImages())
         return false;
     const QStringList& found = m_CAEData.m_lstFramePaths;
-    if (found.isEmpty())
+    if (found.isEmpty()) {
+        Failed("CreateAVI", "no frames found in " + m_sInputFolder);
         return false;
+    }
     if (const auto mismatch = framechecks::FirstFrameOfAnotherFormat(found)) {
-        Log("CreateAVI", framechecks::FormatMismatchText(*mismatch));
+        Failed("CreateAVI", framechecks::FormatMismatchText(*mismatch));
         return false;
     }
     std::optional<StagedCopies> staged =
@@ -176,6 +180,7 @@ bool p3dAviCreator::CreateAVI()
 
     if (job.stopSignal) {
         Log("CreateAVI", std::string("stopped by ") + stopsignals::NameOf(job.stopSignal) + ", no animation was made");
+        m_sFailureReason = QString("stopped by ") + stopsignals::NameOf(job.stopSignal);
         return false;
     }
     if (!encoded) {
@@ -184,6 +189,13 @@ bool p3dAviCreator::CreateAVI()
     }
     Log("CreateAVI", "End");
     return true;
+}
+
+void p3dAviCreator::Failed(const std::string& operation, const QString& reason, bool specific)
+{
+    Log(operation, reason);
+    if (m_sFailureReason.isEmpty() || specific)
+        m_sFailureReason = reason;
 }
 
 bool p3dAviCreator::Stopped(JobRun& job)
@@ -203,7 +215,7 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
         const QString problem = framechecks::ProductFrameProblem(job.frames, m_sWorkingFolder, job.input.width,
                                                                  job.input.extension, fsutil::StateOf);
         if (!problem.isEmpty()) {
-            Log("CreateAVI", problem);
+            Failed("CreateAVI", problem);
             return QString();
         }
     }
@@ -222,6 +234,7 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     values.width = m_nImageWidth;
     values.height = m_nImageHeight;
     values.framesHandedOver = job.frames.size();
+    values.frameExtension = job.input.extension;
     job.plan = encoder::PlanRuns(encoder::OutputTypeForExtension(extension), values);
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
@@ -237,8 +250,8 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     for (job.run = 1; job.run <= job.plan.runs.size() && !Stopped(job); ++job.run) {
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
-        if (ran && planned.counter == encoder::FrameCounter::Ffprobe)
-            ran = CheckTheMovie(encoderPath, job);
+        if (ran && planned.counter != encoder::FrameCounter::None)
+            ran = CheckTheMovie(encoderPath, planned.counter, job);
         encoded = ran && encoded;
     }
     // A stop asked for before the verdict fails the job, however far the runs came.
@@ -261,26 +274,42 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, JobRun& job)
+{
+    const int frames = counter == encoder::FrameCounter::WebpChunks ? CountWebpFrames() : CountWithFfprobe(encoderPath, job);
+    if (frames < 0)
+        return false;
+    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size(), job.plan.minimumFrames);
+    if (!problem.isEmpty()) {
+        Failed("CreateAVI", problem);
+        return false;
+    }
+    return true;
+}
+
+int p3dAviCreator::CountWebpFrames()
+{
+    const webp::Frames counted = webp::CountFramesInFile(m_sOutputFile);
+    if (!counted.ok()) {
+        Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
+        return -1;
+    }
+    return counted.frames;
+}
+
+int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, JobRun& job)
 {
     const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
     if (probe.isEmpty()) {
-        Log("CreateAVI", "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH");
-        return false;
+        Failed("CreateAVI", "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH");
+        return -1;
     }
     QString error;
     const int frames =
         CountMovieFrames(probe, m_sOutputFile, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
-    if (frames < 0) {
-        Log("CreateAVI", "the movie's frames could not be counted: " + error);
-        return false;
-    }
-    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size(), job.plan.minimumFrames);
-    if (!problem.isEmpty()) {
-        Log("CreateAVI", problem);
-        return false;
-    }
-    return true;
+    if (frames < 0)
+        Failed("CreateAVI", "the movie's frames could not be counted: " + error);
+    return frames;
 }
 
 void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job)
@@ -292,10 +321,17 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
         else if (removal.result == fsutil::Removal::Result::Failed)
             Log("CreateAVI", "could not remove the unfinished output " + m_sOutputFile + ": " + removal.reason);
     }
+    if (job.stopSignal)
+        return;
     // Only now, on the way out, are frames decoded a second time to find the bad one.
-    if (job.frameUnreadable && !job.stopSignal) {
+    if (job.frameUnreadable) {
         if (const auto unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths))
-            Log("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason);
+            Failed("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason, true);
+    }
+    // and their headers read to find one of another size, which some outputs cannot take.
+    if (job.plan.framesOfOneSize) {
+        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, HeaderSizeOf))
+            Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
 
@@ -330,7 +366,7 @@ std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
         if (targetPresent && !targetIsSource)
             QFile::remove(target);
         if (targetIsSource || !PlaceStagedFrame(sources[i], target)) {
-            Log("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
+            Failed("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
             LogRemovalFailures(staged.RemoveAll());
             return std::nullopt;
         }
@@ -357,6 +393,7 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
         Log("GetExternalAppPath", "App is not available at local folder");
         if (!m_Settings.pellixDir) {
             Log("GetExternalAppPath", "PELLIX_DIR is not set");
+            m_sFailureReason = "the encoder is not at " + local + ", and PELLIX_DIR is not set";
             return QString();
         }
         const QString candidate = *m_Settings.pellixDir + "/PellixViewer/" + appName;
@@ -366,9 +403,10 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
             return candidate;
         }
         Log("GetExternalAppPath", "App is missing");
+        m_sFailureReason = "the encoder is neither at " + local + " nor at " + candidate;
         return QString();
     } catch (...) {
-        Log("GetExternalAppPath", "Exception caught: " + WhatWasCaught(std::current_exception()));
+        Failed("GetExternalAppPath", "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return QString();
     }
 }
@@ -421,12 +459,15 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
             Log("RunExternalApp", "failed: " + failure);
+            if (m_sFailureReason.isEmpty())
+                m_sFailureReason = failure;
             return false;
         }
         Log("RunExternalApp", "done");
         return true;
     } catch (...) {
-        Log("RunExternalApp", "QProcess():Exception caught: " + WhatWasCaught(std::current_exception()));
+        Failed("RunExternalApp",
+               "QProcess():Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return false;
     }
 }

@@ -38,6 +38,8 @@ public:
     QString m_sWorkingFolder;
     bool m_bPellixImages = false;
     encoder::Settings m_Settings;
+    // Why the last CreateAVI failed, in the log's words; empty after success.
+    QString m_sFailureReason;
 
 private:
     // The state of one run of CreateAVI, handed from step to step.
@@ -52,6 +54,9 @@ private:
 
     // True once a stop was asked for; the first time, the log says by which signal.
     bool Stopped(JobRun& job);
+    // Logs why the job fails; the first reason is the one the user is told,
+    // unless a later diagnosis (`specific`) names the cause more closely.
+    void Failed(const std::string& operation, const QString& reason, bool specific = false);
     // The staged copies of the frames found, or nothing when staging failed
     // (the copies made so far are removed then). When a stop is asked for,
     // the copies made so far are returned as they are.
@@ -62,9 +67,13 @@ private:
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
-    bool CheckTheMovie(const QString& encoderPath, JobRun& job);
+    bool CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, JobRun& job);
+    int CountWithFfprobe(const QString& encoderPath, JobRun& job);
+    // ffmpeg cannot read an animated WebP back: its frames are counted from its chunks.
+    int CountWebpFrames();
     // Removes what a failed job left at the output path, and names the frame
-    // the encoder could not read where one can be found.
+    // the encoder could not read, or the frame of another size an output of
+    // one frame size could not take, where one can be found.
     void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job);
     // Removes the staged copies and the run's own files; logs what stays.
     RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);

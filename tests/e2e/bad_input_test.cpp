@@ -39,6 +39,7 @@ const QStringList kNoFrameJob = {kJob + "CreateMovie():Start",
                                  kCreator + "CreateAVI():Start",
                                  kCreator + "GetTheImages():Start",
                                  kCreator + "GetTheImages():End",
+                                 kCreator + "CreateAVI():no frames found in *",
                                  kJobFailed,
                                  kJob + "CleanTrails:Start",
                                  kJob + "CleanTrails:End",
@@ -181,6 +182,14 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         : scene.console == Console::Failure                 ? kFailureText
                                                             : "";
     EXPECT_EQ(run.out.toStdString(), console) << run.describe();
+    // A failure tells why on standard error, in one line, with where the log is.
+    if (scene.console == Console::Failure) {
+        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ") && run.err.endsWith(")\n")
+                    && run.err.count('\n') == 1)
+            << run.describe();
+    } else if (scene.console == Console::Success) {
+        EXPECT_EQ(run.err.toStdString(), "") << run.describe();
+    }
 
     // The log, or no log anywhere when the working folder cannot hold one.
     const QStringList messages = LogIn(scene.at(scene.work));
@@ -188,7 +197,7 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         EXPECT_TRUE(LogFilesUnder(ws.root()).isEmpty()) << LogFilesUnder(ws.root()).join(", ").toStdString();
     } else if (scene.wholeJobLog) {
         const QStringList opening = LogOpening(program + " " + scene.args.join(' ') + " ");
-        EXPECT_EQ(ToStd(messages), ToStd(opening + scene.log));
+        EXPECT_TRUE(LogMatches(messages, opening + scene.log));
     } else {
         EXPECT_TRUE(LogHoldsInOrder(messages, scene.log));
         for (const QString& message : messages)

@@ -68,8 +68,10 @@ const RequestCase kRequests[] = {
     // else is a working folder or a run as always (none of these folders exist).
     {"HelpInCapitals", {"--HELP"}, 1, "", ""},
     {"HelpWithOneDash", {"-help"}, 1, "", ""},
-    {"HelpBesideAnotherArgument", {"--help", "--version"}, 1, kFailureText, ""},
-    {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText, ""},
+    {"HelpBesideAnotherArgument", {"--help", "--version"}, 1, kFailureText,
+     "PellixAnimationConsole: no frames found in --version (no run log could be written in --help)\n"},
+    {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText,
+     "PellixAnimationConsole: no frames found in in (no run log could be written in --version)\n"},
 };
 
 class RequestTest : public ConsoleTest, public ::testing::WithParamInterface<RequestCase> {

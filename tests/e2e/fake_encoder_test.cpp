@@ -1012,8 +1012,11 @@ TEST_P(CommandLineTest, ConsoleExitStatusAndLog)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, c.exitCode) << run.describe();
     EXPECT_EQ(run.out.toStdString(), c.console) << run.describe();
-    // Standard error, no terminal: only a start without arguments writes there (the usage).
-    if (!c.args.empty()) {
+    // Standard error, no terminal: a failed job's reason, or the usage for a start without arguments.
+    if (!c.args.empty() && run.out == kFailureText) {
+        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ")) << run.describe();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.describe();
+    } else if (!c.args.empty()) {
         EXPECT_EQ(run.err.toStdString(), "");
     }
 

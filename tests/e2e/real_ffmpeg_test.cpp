@@ -2,6 +2,7 @@
 // beside it turn small generated frame series into animations, which are
 // decoded again to check frame count, size and frame order.
 
+#include "movie/WebpFrames.h"
 #include "support/E2eSupport.h"
 #include "support/Media.h"
 #include "support/RunLog.h"
@@ -114,6 +115,8 @@ const SeriesCase kSeries[] = {
      false},
     {"BesideALogo", Names("pic_%1.png", kFrameCount), true},
     {"UpperCaseTif", Names("scan_%1.TIF", kFrameCount), false},
+    // ffmpeg would take the pattern of GIF frames for one GIF file's name.
+    {"GifFrames", Names("s_%1.gif", kFrameCount), false},
 };
 
 struct OutputCase {
@@ -459,8 +462,6 @@ const EveryFrameCase kEveryFrameCases[] = {
      "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
     {"GenericMkvKeepsEveryFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.mkv", {}, nullptr, kFrameCount,
      ""},
-    {"GenericWebpHoldsOneFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.webp", {}, nullptr, -1,
-     "the movie holds 1 of 12 frames"},
     // The pattern's width once came from the last staged name split at the backslash.
     {"BackslashInWorkingFolderGif", Names("f_%1.png", kFrameCount), "in", "w\\k", "anim.gif", {}, nullptr, kFrameCount,
      ""},
@@ -543,5 +544,109 @@ TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
     EXPECT_EQ(probe.height, 720);
 }
 
-} // namespace
+// ---------------------------------------------------------------------------
+// Output types beyond the four classic ones: transport streams counted by
+// ffprobe however many sections it prints, APNG and animated WebP looping
+// forever.
 
+// The play count of an animated PNG (0: forever) from its acTL chunk, walked
+// chunk by chunk; -1 when there is none.
+int ApngPlays(const QByteArray& png)
+{
+    const auto number = [&png](int at) {
+        return int((uchar(png[at]) << 24) | (uchar(png[at + 1]) << 16) | (uchar(png[at + 2]) << 8) | uchar(png[at + 3]));
+    };
+    for (int at = 8; at + 8 <= png.size();) {
+        const int length = number(at);
+        if (length < 0 || at + 12 + length > png.size())
+            break;
+        if (png.mid(at + 4, 4) == "acTL" && length >= 8)
+            return number(at + 12);
+        at += 12 + length;
+    }
+    return -1;
+}
+
+struct OutputTypeCase {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const OutputTypeCase& c, std::ostream* out) { *out << c.name; }
+
+const OutputTypeCase kOutputTypes[] = {
+    {"Ts", "anim.ts"}, {"M2ts", "anim.m2ts"}, {"Mts", "anim.mts"}, {"Vob", "anim.vob"},
+    {"Apng", "anim.apng"}, {"WebP", "anim.webp"}, {"WebPUpperCase", "anim.WEBP"},
+};
+
+class OutputTypeTest : public ::testing::TestWithParam<OutputTypeCase> {
+};
+
+TEST_P(OutputTypeTest, EveryFrameAndAnEndlessLoop)
+{
+    const OutputTypeCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("f_%1.png", kFrameCount), kBarSource, &errors)) << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, {}));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+
+    const QString output = ws.out() + "/" + c.file;
+    if (QString(c.file).endsWith("webp", Qt::CaseInsensitive)) {
+        // ffmpeg 5.1 cannot read an animated WebP: its chunks tell.
+        const webp::Frames counted = webp::CountFramesInFile(output);
+        EXPECT_EQ(static_cast<int>(counted.kind), static_cast<int>(webp::Kind::Animated)) << counted.problem.toStdString();
+        EXPECT_EQ(counted.frames, kFrameCount);
+        EXPECT_EQ(counted.loopCount, 0);
+        return;
+    }
+    ExpectAnimation(output, kFrameCount, 64, 48);
+    if (QString(c.file).endsWith("apng")) {
+        EXPECT_EQ(ApngPlays(ReadFile(output)), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderOutputTypes, OutputTypeTest, ::testing::ValuesIn(kOutputTypes),
+                         [](const ::testing::TestParamInfo<OutputTypeCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A failure says why: frames that change size mid-series cannot make a GIF;
+// the log carries the encoder's own error and names the frame of another
+// size, and standard error tells the user in one line.
+
+class FailureReasonTest : public ::testing::TestWithParam<std::vector<const char*>> {
+};
+
+TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), {"p_1.png", "p_2.png", "p_3.png"}, "testsrc2=size=320x240:rate=25", &errors))
+        << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(ws.in(), {"p_4.png", "p_5.png", "p_6.png"}, "testsrc2=size=240x320:rate=25", &errors))
+        << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, "anim.gif", GetParam()));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    EXPECT_EQ(run.out.toStdString(), kFailureText);
+
+    const QString sizeLine = "frame " + ws.in()
+        + "/p_4.png is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size";
+    EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()),
+                                {kRunner + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
+                                           "bug, should not have happened",
+                                 kCreator + "CreateAVI():" + sizeLine}));
+    EXPECT_EQ(run.err.toStdString(),
+              ("PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
+                  .toStdString());
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderFailureReason, FailureReasonTest,
+                         ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"-IMG_DIM", "320", "240"}));
+
+} // namespace

@@ -55,7 +55,21 @@ TEST(EncoderArgs, ListsOfEveryOutputType)
           "/data/out/a.mp4"}},
         {"fallback", [] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv"); },
          {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "/data/out/a.mkv"}},
+        {"webp", [] { return encoder::WebpArgs(kPattern, 16, 1.0f, "/data/out/a.webp"); },
+         {"-r", "16", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
+          "-loop", "0", "-filter:v", "setpts=1*PTS", "/data/out/a.webp"}},
+        {"apng", [] { return encoder::ApngArgs(kPattern, 16, 1.0f, "/data/out/a.apng"); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "-plays", "0",
+          "/data/out/a.apng"}},
     });
+}
+
+TEST(EncoderArgs, GifFramesAreReadAsAnImageSeriesOthersAsBefore)
+{
+    EXPECT_EQ(Joined(encoder::FrameInputOptions("gif")), Joined({"-f", "image2", "-c:v", "gif"}));
+    EXPECT_EQ(Joined(encoder::FrameInputOptions("GIF")), Joined({"-f", "image2", "-c:v", "gif"}));
+    for (const char* other : {"png", "jpg", "jpeg", "JPG", "tiff", "bmp", "gifx"})
+        EXPECT_TRUE(encoder::FrameInputOptions(other).isEmpty()) << other;
 }
 
 TEST(EncoderArgs, FactorAndFrameRateAreWrittenAsGiven)
@@ -93,6 +107,8 @@ TEST(EncoderOutputType, ChosenByExtensionIgnoringCase)
         {"a.mov", OutputType::Fallback},  {"a.mpg", OutputType::Fallback}, {"a.mkv", OutputType::Fallback},
         {"a", OutputType::Fallback},      {"", OutputType::Fallback},      {"a.", OutputType::Fallback},
         {"a.gifx", OutputType::Fallback}, {"a.gi", OutputType::Fallback},  {"a.gif.mp4", OutputType::Mp4},
+        {"a.webp", OutputType::WebP},     {"a.WebP", OutputType::WebP},    {"a.apng", OutputType::Apng},
+        {"a.APNG", OutputType::Apng},     {"a.png", OutputType::Fallback}, {"a.web", OutputType::Fallback},
         // The only dot lies in a folder name: "old/anim" is no known type.
         {"/data/run.old/anim", OutputType::Fallback},
         {"/data/x.gif/anim", OutputType::Fallback},
@@ -346,6 +362,47 @@ TEST(EncoderRunFailure, FramesGoMissingOnlyWhenNothingElseWentWrong)
     }
 }
 
+// What ffmpeg 5.1 printed when it failed, and the line that tells why.
+TEST(EncoderRunFailure, LastErrorLineSkipsReportsAndFollowUps)
+{
+    const struct {
+        const char* name;
+        const char* printed;
+        const char* line;
+    } cases[] = {
+        {"GIF of frames in two sizes",
+         "Error while filtering: Internal bug, should not have happened\n"
+         "Failed to inject frame into filter network: Internal bug, should not have happened\n"
+         "Error while processing the decoded data for stream #0:0\n",
+         "Error while filtering: Internal bug, should not have happened"},
+        {"output folder missing",
+         "Input #0, image2, from '/w/_console_pltImgTemp_%1d.png':\n  Duration: 00:00:00.38, start: 0.000000\n"
+         "  Stream #0:0: Video: png, rgb24(pc), 320x240\n/o/nodir/o.mp4: No such file or directory\n",
+         "/o/nodir/o.mp4: No such file or directory"},
+        {"container that cannot take the frame rate",
+         "[mxf @ 0x1] Unsupported frame rate 16/1.\nCould not write header for output file #0 (incorrect codec "
+         "parameters ?): Invalid argument\nError initializing output stream 0:0 -- x\nConversion failed!\n",
+         "[mxf @ 0x1] Unsupported frame rate 16/1."},
+        {"statistics after the error, carriage returns between them",
+         "[image2 @ 0x1] Could not open file : /o/a.png\rframe=   12 fps=0.0 q=-0.0 size=N/A\r"
+         "video:12kB audio:0kB\n",
+         "[image2 @ 0x1] Could not open file : /o/a.png"},
+        {"nothing but a report", "  Stream #0:0: Video: png\nframe=   12 fps=0.0\r", ""},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encoder::LastErrorLine(c.printed).toStdString(), c.line);
+    }
+
+    encoder::RunOutcome failed;
+    failed.exitCode = 1;
+    EXPECT_EQ(encoder::RunFailureReason(failed).toStdString(), "the encoder ended with exit code 1");
+    failed.lastError = "Error while filtering: Internal bug, should not have happened";
+    EXPECT_EQ(encoder::RunFailureReason(failed).toStdString(),
+              "the encoder ended with exit code 1: Error while filtering: Internal bug, should not have happened");
+}
+
 TEST(EncoderRunFailure, DecodeErrorIsTheFirstSuchLine)
 {
     const struct {
@@ -378,6 +435,8 @@ TEST(EncoderFrameCount, MinimumIsScaledOnlyForTheGenericListBelowFactorOne)
         {12, OutputType::Fallback, 0.0f, 0},  {12, OutputType::Fallback, -2.0f, 0},
         {12, OutputType::Mp4, 0.5f, 12},      {12, OutputType::Avi, 0.1f, 12},
         {12, OutputType::Wmv, 0.1f, 12},      {12, OutputType::Gif, 0.5f, 12},
+        {12, OutputType::WebP, 0.5f, 6},      {12, OutputType::Apng, 0.5f, 6},
+        {12, OutputType::WebP, 2.0f, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.handedOver) + " frames, factor " + std::to_string(c.factor));
@@ -394,7 +453,11 @@ TEST(EncoderFrameCount, MovieCheckCountsPacketsWithFfprobe)
     const struct {
         const char* printed;
         int count;
-    } counts[] = {{"12\n", 12}, {"1", 1}, {"0\n", 0}, {"", -1}, {"N/A\n", -1}, {"-3\n", -1}, {"12 frames", -1}};
+    } counts[] = {
+        {"12\n", 12}, {"1", 1}, {"0\n", 0}, {"", -1}, {"N/A\n", -1}, {"-3\n", -1}, {"12 frames", -1},
+        // A stream with programs (ts, m2ts, mts) is listed once per section, a vob with an empty nested one.
+        {"12,\n\n\n12,\n\n", 12}, {"12,\n\n", 12}, {"12\n13\n", -1}, {",\n", -1}, {"12,,\n", 12},
+    };
     for (const auto& c : counts)
         EXPECT_EQ(encoder::PacketCount(c.printed), c.count) << c.printed;
 
@@ -481,6 +544,12 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         {"fallback", OutputType::Fallback, "/o/a.mkv",
          {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv", true, encoder::FrameCounter::Ffprobe}},
          641, 481, {}},
+        {"webp", OutputType::WebP, "/o/a.webp",
+         {{encoder::WebpArgs(kPattern, 10, 2.5f, "/o/a.webp"), "/o/a.webp", true, encoder::FrameCounter::WebpChunks}},
+         641, 481, {}},
+        {"apng", OutputType::Apng, "/o/a.apng",
+         {{encoder::ApngArgs(kPattern, 10, 2.5f, "/o/a.apng"), "/o/a.apng", true, encoder::FrameCounter::Ffprobe}},
+         641, 481, {}},
         // The encoder gets safe spellings; the run is checked on the file as given.
         {"output with a leading dash", OutputType::Avi, "-a.avi",
          {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi", true, none}}, 641, 481, {}},
@@ -501,7 +570,36 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         EXPECT_EQ(plan.height, c.height);
         EXPECT_EQ(Joined(plan.intermediateFiles), Joined(c.intermediate));
         EXPECT_EQ(plan.minimumFrames, 12);
+        // Only a GIF cannot change its frame size; a failed one looks for the frame that does.
+        EXPECT_EQ(plan.framesOfOneSize, c.type == OutputType::Gif);
     }
+}
+
+// GIF frames get the image-series reader right before the pattern's "-i" of
+// every run (not before the palette's); the lists stay as they are otherwise.
+TEST(EncoderPlan, GifFramesGetTheirInputOptionsInEveryRun)
+{
+    encoder::JobValues values;
+    values.pattern = "/w/_console_pltImgTemp_%2d.gif";
+    values.paletteFile = kPalette;
+    values.outputFile = "/o/a.gif";
+    values.frameExtension = "gif";
+    const QList<encoder::PlannedRun> gif = encoder::PlanRuns(OutputType::Gif, values).runs;
+    ASSERT_EQ(gif.size(), 2);
+    EXPECT_EQ(Joined(gif[0].args), Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-vf",
+                                           "fps=16,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}));
+    EXPECT_EQ(Joined(gif[1].args),
+              Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-i", kPalette, "-lavfi",
+                      "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", "/o/a.gif"}));
+    values.outputFile = "/o/a.mp4";
+    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
+              Joined({"-framerate", "16", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-c:v", "libx264", "-vf",
+                      "scale=800:600", "-pix_fmt", "yuv420p", "/o/a.mp4"}));
+
+    values.frameExtension = "png";
+    values.pattern = kPattern;
+    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
+              Joined(encoder::Mp4Args(kPattern, 16, 800, 600, "/o/a.mp4")));
 }
 
 TEST(EncoderPlan, MinimumFramesFollowTheTimeFactorOfTheGenericListOnly)

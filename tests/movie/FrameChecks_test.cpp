@@ -97,6 +97,35 @@ struct ProductCase {
     const char* problem; // "" when the encoder reads exactly the frames
 };
 
+// ---------------------------------------------------------------------------
+// Frame sizes, read from the headers on a failure path.
+
+TEST(FrameSizes, FirstFrameOfAnotherSizeIsNamedWithBothSizes)
+{
+    const QMap<QString, QSize> sizes = {{"/in/p_1.png", QSize(320, 240)}, {"/in/p_2.png", QSize()},
+                                        {"/in/p_3.png", QSize(320, 240)}, {"/in/p_4.png", QSize(240, 320)},
+                                        {"/in/p_5.png", QSize(640, 480)}, {"/in/q_1.png", QSize()}};
+    const framechecks::SizeOf sizeOf = [&sizes](const QString& frame) { return sizes.value(frame); };
+    const struct {
+        const char* name;
+        QStringList frames;
+        const char* mismatch; // "" when every readable frame has the first one's size
+    } cases[] = {
+        {"one size", {"/in/p_1.png", "/in/p_3.png"}, ""},
+        {"the first of two other sizes", {"/in/p_1.png", "/in/p_3.png", "/in/p_4.png", "/in/p_5.png"},
+         "frame /in/p_4.png is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"},
+        // A size that cannot be read tells nothing, also when the first frame's cannot.
+        {"unreadable frames passed over", {"/in/q_1.png", "/in/p_1.png", "/in/p_2.png", "/in/p_5.png"},
+         "frame /in/p_5.png is 640x480, but the series starts with 320x240 frames: a GIF needs frames of one size"},
+        {"no frames", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mismatch = framechecks::FirstFrameOfAnotherSize(c.frames, sizeOf);
+        EXPECT_EQ(mismatch ? framechecks::SizeMismatchText(*mismatch).toStdString() : std::string(), c.mismatch);
+    }
+}
+
 TEST(ProductFrames, EncoderMustReadExactlyTheFramesFound)
 {
     const QString w = "/w";

@@ -54,15 +54,24 @@ bool GenerateFrames(const QString& folder, const QStringList& names, const QStri
         *errors = "no scratch folder for the frames";
         return false;
     }
-    const QString extension = names.first().section('.', -1);
+    const QString extension = names.first().section('.', -1).toLower();
+    // ffmpeg writes a numbered series of GIFs as pieces of one animation:
+    // each GIF frame is made whole from a PNG of its own.
+    const QString made = extension == "gif" ? "png" : extension;
     if (!RunMediaTool("ffmpeg",
                       {"-v", "error", "-f", "lavfi", "-i", source, "-frames:v", QString::number(names.size()),
-                       "-start_number", "1", scratch.path() + "/%d." + extension.toLower()},
+                       "-start_number", "1", scratch.path() + "/%d." + made},
                       nullptr, errors))
         return false;
     for (int k = 0; k < names.size(); ++k) {
-        const QString made = scratch.path() + QString("/%1.").arg(k + 1) + extension.toLower();
-        if (!QFile::rename(made, folder + "/" + names[k])) {
+        QString frame = scratch.path() + QString("/%1.").arg(k + 1) + made;
+        if (made != extension) {
+            const QString converted = scratch.path() + QString("/%1.").arg(k + 1) + extension;
+            if (!RunMediaTool("ffmpeg", {"-v", "error", "-i", frame, converted}, nullptr, errors))
+                return false;
+            frame = converted;
+        }
+        if (!QFile::rename(frame, folder + "/" + names[k])) {
             *errors = "cannot place " + names[k] + " in " + folder;
             return false;
         }
