@@ -24,6 +24,7 @@ struct Decoded {
     int height = 0;
     int framesCounted = 0; // by ffprobe
     QList<int> bars;       // the column of the bright bar in each decoded frame, in order
+    QList<int> levels;     // the mean gray level of each decoded frame, in order
     QString errors;
 };
 
@@ -51,6 +52,7 @@ Decoded Decode(const QString& path)
         // The brightest column is the bar.
         int brightest = 0;
         qint64 best = -1;
+        qint64 total = 0;
         for (int x = 0; x < width; ++x) {
             qint64 column = 0;
             for (int y = 0; y < decoded.height; ++y)
@@ -59,8 +61,10 @@ Decoded Decode(const QString& path)
                 best = column;
                 brightest = x;
             }
+            total += column;
         }
         decoded.bars.append(brightest);
+        decoded.levels.append(int(total / frameBytes));
     }
     return decoded;
 }
@@ -169,6 +173,50 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::tes
                          [](const ::testing::TestParamInfo<std::tuple<SeriesCase, OutputCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param).name;
                          });
+
+// ---------------------------------------------------------------------------
+// Names that once lost frames: numbers alone (ffmpeg's own "%d.png" export),
+// whose shared leading "1" was cut out of the numbers, and screenshots, whose
+// numbers all read the same. Frames of rising gray: every one in order.
+
+struct NamingCase {
+    const char* name;
+    const char* format; // %1: 1 to 12
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.name; }
+
+const NamingCase kNamings[] = {
+    {"NumbersAlone", "%1.png"},
+    {"ScreenshotsInBrackets", "Screenshot (%1).png"},
+};
+
+class NamingTest : public ::testing::TestWithParam<NamingCase> {
+};
+
+TEST_P(NamingTest, GifHoldsEveryFrameInNumberOrder)
+{
+    const NamingCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names(c.format, kFrameCount), kRisingGraySource, &errors))
+        << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, "anim.gif", {}));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+
+    const Decoded decoded = Decode(ws.out() + "/anim.gif");
+    ASSERT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+    EXPECT_EQ(decoded.framesCounted, kFrameCount);
+    ASSERT_EQ(decoded.levels.size(), kFrameCount);
+    for (int k = 1; k < decoded.levels.size(); ++k)
+        EXPECT_GT(decoded.levels[k], decoded.levels[k - 1]) << "frame " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderNaming, NamingTest, ::testing::ValuesIn(kNamings),
+                         [](const ::testing::TestParamInfo<NamingCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // How fast each type plays. A GIF's argument lists give ffmpeg no input rate:
