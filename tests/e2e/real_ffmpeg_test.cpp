@@ -98,6 +98,19 @@ QStringList JobArgs(const Workspace& ws, const char* file, const std::vector<con
     return QStringList{ws.work(), ws.in(), ws.out() + "/" + file} + ToQt(options);
 }
 
+// Makes kFrameCount frames named by `format` (%1: 1 to kFrameCount) from
+// `source` in in/, and has the tool turn them into out/<file>: a successful run.
+void MakeAnimation(const Workspace& ws, const QString& format, const char* source, const char* file,
+                   const std::vector<const char*>& options)
+{
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names(format, kFrameCount), source, &errors)) << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, file, options));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+}
+
 // ---------------------------------------------------------------------------
 // Frame series × output types
 
@@ -196,16 +209,9 @@ class NamingTest : public ::testing::TestWithParam<NamingCase> {
 
 TEST_P(NamingTest, GifHoldsEveryFrameInNumberOrder)
 {
-    const NamingCase& c = GetParam();
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
-    QString errors;
-    ASSERT_TRUE(GenerateFrames(ws.in(), Names(c.format, kFrameCount), kRisingGraySource, &errors))
-        << errors.toStdString();
-    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, "anim.gif", {}));
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, GetParam().format, kRisingGraySource, "anim.gif", {}));
 
     const Decoded decoded = Decode(ws.out() + "/anim.gif");
     ASSERT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
@@ -269,13 +275,9 @@ TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
     const SpeedCase& c = GetParam();
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
-    QString errors;
-    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", kFrameCount), kBarSource, &errors))
-        << errors.toStdString();
-    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, c.options));
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, "frame_%1.png", kBarSource, c.file, c.options));
 
+    QString errors;
     const QList<double> times = FrameTimes(ws.out() + "/" + c.file, &errors);
     ASSERT_EQ(times.size(), kFrameCount) << errors.toStdString();
     EXPECT_NEAR(times[10] - times[0], c.tenFrames, 0.005);

@@ -12,6 +12,7 @@
 
 #include "scan/FrameSequence.h"
 #include "scan/LiteralScan.h"
+#include "scan/ScanTestSupport.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -213,6 +214,17 @@ void ExchangeSort(std::vector<Entry>& entries, size_t begin, size_t end, Key key
     }
 }
 
+// The paths hold exactly the expected ones, in any order.
+void CheckSamePaths(const QStringList& paths, QStringList expected, const char* rule, const QStringList& names)
+{
+    QStringList got = paths;
+    expected.sort();
+    got.sort();
+    EXPECT_RULE(got == expected, rule, names,
+                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
+                    + Join(expected));
+}
+
 bool DigitsAlone(const QString& stem)
 {
     return !stem.isEmpty()
@@ -225,15 +237,8 @@ void CheckSingleLevel(const QStringList& names, const QStringList& selected, con
                       const QStringList& paths)
 {
     const QString base = Folder() + QLatin1Char('/');
-    QStringList expectedSet;
-    for (const QString& name : selected)
-        expectedSet.append(base + name);
-    QStringList gotSet = paths;
-    expectedSet.sort();
-    gotSet.sort();
-    EXPECT_RULE(gotSet == expectedSet, "single-level paths are not one per selected name", names,
-                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
-                    + Join(expectedSet));
+    CheckSamePaths(paths, scantest::Prefixed(base, selected), "single-level paths are not one per selected name",
+                   names);
 
     // Names decoded from different bytes may be equal (U+FFFD); they read alike.
     QHash<QString, int> numberOf;
@@ -260,15 +265,10 @@ void CheckTwoLevel(const QStringList& names, bool leading, const QString& common
     const int tail = leading ? dotExt.size() : common.size() + dotExt.size();
 
     // Every selected frame exactly once, each path built from its variable part.
-    QStringList expectedSet;
+    QStringList selectedPaths;
     for (const Entry& e : entries)
-        expectedSet.append(pathOf(e.staged));
-    QStringList gotSet = paths;
-    expectedSet.sort();
-    gotSet.sort();
-    EXPECT_RULE(gotSet == expectedSet, "two-level paths are not one per selected frame", names,
-                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
-                    + Join(expectedSet));
+        selectedPaths.append(pathOf(e.staged));
+    CheckSamePaths(paths, selectedPaths, "two-level paths are not one per selected frame", names);
 
     // Ascending by first number, then by second number.
     for (int k = 1; k < paths.size(); ++k) {

@@ -6,8 +6,17 @@ namespace {
 
 struct NameCase {
     const char16_t* name;
-    bool accepted;
+    bool expected; // what the rule says of the name
 };
+
+template <size_t N>
+void ExpectRule(bool (*rule)(const QString&), const NameCase (&cases)[N])
+{
+    for (const NameCase& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(rule(name), c.expected) << name.toStdString();
+    }
+}
 
 TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
 {
@@ -22,10 +31,19 @@ TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
         {u"", false},              {u"a.t\u0130f", false},   {u"a.\uff50ng", false},
         {u"a.webp", false},        {u"a.jpe", false},
     };
-    for (const NameCase& c : cases) {
-        const QString name = QString::fromUtf16(c.name);
-        EXPECT_EQ(frameseq::IsAcceptedImageName(name), c.accepted) << name.toStdString();
-    }
+    ExpectRule(frameseq::IsAcceptedImageName, cases);
+}
+
+TEST(ImageNameTest, DigitsOnlyStem)
+{
+    const NameCase cases[] = {
+        {u"1.png", true},       {u"007.JPG", true},       {u"12345678901234567890.gif", true},
+        {u".png", false},       {u"1a.png", false},       {u"a1.png", false},
+        {u"+1.png", false},     {u"-1.png", false},       {u" 1.png", false},
+        {u"1 .png", false},     {u"1.5.png", false},      {u"1_2.png", false},
+        {u"\u0664.png", false}, {u"\uff11.png", false},   {u"", false},
+    };
+    ExpectRule(frameseq::IsDigitsOnlyStem, cases);
 }
 
 struct StemCase {
@@ -51,30 +69,6 @@ TEST(ImageNameTest, StemIsTheNameWithoutItsLastDotAndExtension)
         const QString name = QString::fromUtf16(c.name);
         EXPECT_EQ(frameseq::StemLength(name), c.length) << name.toStdString();
         EXPECT_EQ(frameseq::Stem(name), QString::fromUtf16(c.stem)) << name.toStdString();
-    }
-}
-
-} // namespace
-
-namespace {
-
-struct DigitsCase {
-    const char16_t* name;
-    bool digitsAlone;
-};
-
-TEST(ImageNameTest, DigitsOnlyStem)
-{
-    const DigitsCase cases[] = {
-        {u"1.png", true},     {u"007.JPG", true},   {u"12345678901234567890.gif", true},
-        {u".png", false},     {u"1a.png", false},   {u"a1.png", false},
-        {u"+1.png", false},   {u"-1.png", false},   {u" 1.png", false},
-        {u"1 .png", false},   {u"1.5.png", false},  {u"1_2.png", false},
-        {u"\u0664.png", false}, {u"\uff11.png", false}, {u"", false},
-    };
-    for (const DigitsCase& c : cases) {
-        const QString name = QString::fromUtf16(c.name);
-        EXPECT_EQ(frameseq::IsDigitsOnlyStem(name), c.digitsAlone) << name.toStdString();
     }
 }
 
