@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <numeric>
 #include <unordered_map>
+#include <utility>
 
 namespace frameseq {
 namespace {
@@ -191,6 +192,58 @@ void ArrangeTies(std::vector<int>& members, const MarkTree& smaller, int total)
         members[size_t(k)] = cyclic[size_t((front + k) % m)];
 }
 
+bool IsAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Natural comparison of two case-folded names: a run of digits in both
+// compares by value (leading zeros stripped, then length, then digits, so
+// runs of any length compare without overflow); any other position compares
+// its characters. 0 when the names differ at most in zeros leading a run.
+int CompareFoldedNaturally(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (!IsAsciiDigit(a[i]) || !IsAsciiDigit(b[j])) {
+            if (a[i] != b[j])
+                return a[i] < b[j] ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
+        while (i + 1 < a.size() && a[i] == QLatin1Char('0') && IsAsciiDigit(a[i + 1]))
+            ++i;
+        while (j + 1 < b.size() && b[j] == QLatin1Char('0') && IsAsciiDigit(b[j + 1]))
+            ++j;
+        qsizetype endA = i;
+        while (endA < a.size() && IsAsciiDigit(a[endA]))
+            ++endA;
+        qsizetype endB = j;
+        while (endB < b.size() && IsAsciiDigit(b[endB]))
+            ++endB;
+        if (endA - i != endB - j)
+            return endA - i < endB - j ? -1 : 1;
+        for (; i < endA; ++i, ++j) {
+            if (a[i] != b[j])
+                return a[i] < b[j] ? -1 : 1;
+        }
+    }
+    return (i < a.size() ? 1 : 0) - (j < b.size() ? 1 : 0);
+}
+
+// Natural order with its two tie-breaks; `folded` is the name in lower case,
+// as the listing compares it.
+int CompareNames(const QString& a, const QString& foldedA, const QString& b, const QString& foldedB)
+{
+    if (const int natural = CompareFoldedNaturally(foldedA, foldedB))
+        return natural;
+    if (const int listing = foldedA.compare(foldedB))
+        return listing;
+    return a.compare(b);
+}
+
 // A selected name with its numbers; its variable part is `length`
 // characters of the name from `start`.
 struct NumberedName {
@@ -236,6 +289,19 @@ int StemLength(const QString& name)
 QString Stem(const QString& name)
 {
     return name.left(StemLength(name));
+}
+
+bool IsDigitsOnlyStem(const QString& name)
+{
+    if (name.isEmpty() || !IsAsciiDigit(name.front()))
+        return false; // most names end here, before their stem is measured
+    const QStringView stem = QStringView(name).left(StemLength(name));
+    return !stem.isEmpty() && std::all_of(stem.begin(), stem.end(), IsAsciiDigit);
+}
+
+bool NaturalLess(const QString& a, const QString& b)
+{
+    return CompareNames(a, a.toLower(), b, b.toLower()) < 0;
 }
 
 std::optional<QString> CommonLeadingPart(const QStringList& names)
@@ -305,13 +371,20 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     result.commonName = commonName;
 
     std::vector<NumberedName> numbered;
+    // Names of digits alone share no part with each other that is not part
+    // of their numbers ("1" of 1, 10, 11, 12): when they make up at least
+    // half of the listing, they are the frames, read whole.
+    const auto digitNames = std::count_if(names.begin(), names.end(), IsDigitsOnlyStem);
+    const bool digitsAlone = digitNames > 0 && 2 * digitNames >= names.size();
+    if (digitsAlone)
+        result.commonName.clear();
     for (int i = 0; i < names.size(); ++i) {
-        if (HasPrefix(names[i], commonName))
+        if (digitsAlone ? IsDigitsOnlyStem(names[i]) : HasPrefix(names[i], commonName))
             numbered.push_back(NumberedName{0, 0, i, 0, 0});
     }
     // Fewer than half (rounded down) of the names start with the leading
     // part: the frames are told apart by a shared trailing part instead.
-    const bool leading = int(numbered.size()) >= names.size() / 2;
+    const bool leading = digitsAlone || int(numbered.size()) >= names.size() / 2;
     if (!leading) {
         result.commonName = CommonTrailingPart(names);
         numbered.clear();
@@ -346,19 +419,35 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
 
     const QString separator = QStringLiteral("/");
     if (!twoLevel) {
-        // Every number is looked up as the first name reading as it, so a
-        // repeated number yields its first name once per repetition.
+        // By number; names reading the same number (every name whose number
+        // is not a plain number reads 0) all stay, in natural order.
         std::vector<int> order(numbered.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
-        result.framePaths.reserve(int(order.size()));
-        int firstOfRun = order[0];
-        for (size_t k = 0; k < order.size(); ++k) {
-            if (k > 0 && numbered[size_t(order[k])].first != numbered[size_t(order[k - 1])].first)
-                firstOfRun = order[k];
-            result.framePaths.append(Joined({folder, separator, names[numbered[size_t(firstOfRun)].name]}));
+        std::vector<std::pair<QString, int>> ties; // folded name, entry of `numbered`
+        for (size_t start = 0; start < order.size();) {
+            size_t end = start + 1;
+            while (end < order.size() && numbered[size_t(order[end])].first == numbered[size_t(order[start])].first)
+                ++end;
+            if (end - start > 1) {
+                ties.clear();
+                for (size_t k = start; k < end; ++k) {
+                    const int name = numbered[size_t(order[k])].name;
+                    ties.emplace_back(names[name].toLower(), order[k]);
+                }
+                std::sort(ties.begin(), ties.end(), [&](const auto& a, const auto& b) {
+                    return CompareNames(names[numbered[size_t(a.second)].name], a.first,
+                                        names[numbered[size_t(b.second)].name], b.first) < 0;
+                });
+                for (size_t k = start; k < end; ++k)
+                    order[k] = ties[k - start].second;
+            }
+            start = end;
         }
+        result.framePaths.reserve(int(order.size()));
+        for (int k : order)
+            result.framePaths.append(Joined({folder, separator, names[numbered[size_t(k)].name]}));
         return result;
     }
 

@@ -31,6 +31,17 @@ QString CommonTrailingPart(const QStringList& names);
 // The name without its last "." and the extension behind it.
 QString Stem(const QString& name);
 
+// True when the stem is one or more ASCII digits and nothing else: "12.png",
+// "007.jpg"; not ".png", "+1.png" or "1a.png".
+bool IsDigitsOnlyStem(const QString& name);
+
+// Natural order of two names: runs of ASCII digits compare by their value
+// (leading zeros aside, of any length), every other character as the folder
+// listing compares it (letter case folded). Names equal in that order keep
+// the listing's order ("frame_01" before "frame_1"), then plain text order,
+// so the order is total.
+bool NaturalLess(const QString& a, const QString& b);
+
 // The final arrangement that the classic exchange sort (for each i, for each
 // j > i: swap when key[j] < key[i]) leaves behind: entry k is the original
 // index of the key that ends at position k. Equal keys end in the order that
@@ -44,7 +55,10 @@ struct Selection {
 };
 
 // Second stage of a scan: select the frames among the listed names (in
-// listing order), read their numbers and order them.
+// listing order), read their numbers and order them. Every selected name
+// becomes one frame; names reading the same number keep their natural order.
+// When at least half of the names are digits alone ("1.png"), those are the
+// frames and the shared part is empty.
 Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName);
 
 } // namespace frameseq

@@ -25,6 +25,7 @@ struct Decoded {
     int height = 0;
     int framesCounted = 0; // by ffprobe
     QList<int> bars;       // the column of the bright bar in each decoded frame, in order
+    QList<int> levels;     // the mean gray level of each decoded frame, in order
     QString errors;
 };
 
@@ -52,6 +53,7 @@ Decoded Decode(const QString& path)
         // The brightest column is the bar.
         int brightest = 0;
         qint64 best = -1;
+        qint64 total = 0;
         for (int x = 0; x < width; ++x) {
             qint64 column = 0;
             for (int y = 0; y < decoded.height; ++y)
@@ -60,8 +62,10 @@ Decoded Decode(const QString& path)
                 best = column;
                 brightest = x;
             }
+            total += column;
         }
         decoded.bars.append(brightest);
+        decoded.levels.append(int(total / frameBytes));
     }
     return decoded;
 }
@@ -93,6 +97,19 @@ void ExpectAnimation(const QString& path, int frames, int width, int height)
 QStringList JobArgs(const Workspace& ws, const char* file, const std::vector<const char*>& options)
 {
     return QStringList{ws.work(), ws.in(), ws.out() + "/" + file} + ToQt(options);
+}
+
+// Makes kFrameCount frames named by `format` (%1: 1 to kFrameCount) from
+// `source` in in/, and has the tool turn them into out/<file>: a successful run.
+void MakeAnimation(const Workspace& ws, const QString& format, const char* source, const char* file,
+                   const std::vector<const char*>& options)
+{
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names(format, kFrameCount), source, &errors)) << errors.toStdString();
+    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, file, options));
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText)
+        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +191,43 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::tes
                          });
 
 // ---------------------------------------------------------------------------
+// Names that once lost frames: numbers alone (ffmpeg's own "%d.png" export),
+// whose shared leading "1" was cut out of the numbers, and screenshots, whose
+// numbers all read the same. Frames of rising gray: every one in order.
+
+struct NamingCase {
+    const char* name;
+    const char* format; // %1: 1 to 12
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.name; }
+
+const NamingCase kNamings[] = {
+    {"NumbersAlone", "%1.png"},
+    {"ScreenshotsInBrackets", "Screenshot (%1).png"},
+};
+
+class NamingTest : public ::testing::TestWithParam<NamingCase> {
+};
+
+TEST_P(NamingTest, GifHoldsEveryFrameInNumberOrder)
+{
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, GetParam().format, kRisingGraySource, "anim.gif", {}));
+
+    const Decoded decoded = Decode(ws.out() + "/anim.gif");
+    ASSERT_TRUE(decoded.errors.isEmpty()) << decoded.errors.toStdString();
+    EXPECT_EQ(decoded.framesCounted, kFrameCount);
+    ASSERT_EQ(decoded.levels.size(), kFrameCount);
+    for (int k = 1; k < decoded.levels.size(); ++k)
+        EXPECT_GT(decoded.levels[k], decoded.levels[k - 1]) << "frame " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderNaming, NamingTest, ::testing::ValuesIn(kNamings),
+                         [](const ::testing::TestParamInfo<NamingCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
 // How fast each type plays. A GIF's argument lists give ffmpeg no input rate:
 // it plays at ffmpeg's default of 25 frames per second times 1/-SF, and -FR
 // only sets how the palette run samples. The other types play at -FR (the
@@ -224,13 +278,9 @@ TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
     const SpeedCase& c = GetParam();
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
-    QString errors;
-    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", kFrameCount), kBarSource, &errors))
-        << errors.toStdString();
-    const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, c.options));
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, "frame_%1.png", kBarSource, c.file, c.options));
 
+    QString errors;
     const QList<double> times = FrameTimes(ws.out() + "/" + c.file, &errors);
     ASSERT_EQ(times.size(), kFrameCount) << errors.toStdString();
     EXPECT_NEAR(times[10] - times[0], c.tenFrames, 0.005);

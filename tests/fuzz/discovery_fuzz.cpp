@@ -5,13 +5,17 @@
 // the way Qt decodes file names). The target keeps what the scanner's listing
 // would keep, puts it in the listing's order, and runs the same two stages as
 // the scanner: the shared leading part, then the frame selection. The result
-// is checked against rules derived here from the returned shared part alone;
-// any violation aborts, and so does any fault the sanitizers see.
+// is checked against rules derived here from the returned shared part alone
+// and, while the input is small enough, against the nested-loop versions of
+// the scan tests; any violation aborts, and so does any fault the sanitizers
+// see.
 
 #include "scan/FrameSequence.h"
 #include "scan/LiteralScan.h"
+#include "scan/ScanTestSupport.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -210,44 +214,45 @@ void ExchangeSort(std::vector<Entry>& entries, size_t begin, size_t end, Key key
     }
 }
 
+// The paths hold exactly the expected ones, in any order.
+void CheckSamePaths(const QStringList& paths, QStringList expected, const char* rule, const QStringList& names)
+{
+    QStringList got = paths;
+    expected.sort();
+    got.sort();
+    EXPECT_RULE(got == expected, rule, names,
+                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
+                    + Join(expected));
+}
+
+bool DigitsAlone(const QString& stem)
+{
+    return !stem.isEmpty()
+        && std::all_of(stem.begin(), stem.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// Every selected name exactly once, by number, names of equal numbers in
+// natural order.
 void CheckSingleLevel(const QStringList& names, const QStringList& selected, const std::vector<Entry>& entries,
                       const QStringList& paths)
 {
     const QString base = Folder() + QLatin1Char('/');
-    QSet<QString> listedPaths;
-    for (const QString& name : names)
-        listedPaths.insert(base + name);
+    CheckSamePaths(paths, scantest::Prefixed(base, selected), "single-level paths are not one per selected name",
+                   names);
 
-    for (int k = 0; k < paths.size(); ++k) {
-        EXPECT_RULE(listedPaths.contains(paths[k]), "single-level path names no listed file", names,
-                    Quote(paths[k]));
-    }
-
-    // The numbers in ascending order; each looked up as the first selected
-    // name that reads as it.
-    std::vector<int> numbers;
-    for (const Entry& e : entries)
-        numbers.push_back(e.first);
-    std::sort(numbers.begin(), numbers.end());
-    QStringList expected;
-    for (int number : numbers) {
-        int first = 0;
-        while (entries[size_t(first)].first != number)
-            ++first;
-        expected.append(base + selected[first]);
-    }
-
-    int previous = 0;
-    for (int k = 0; k < paths.size(); ++k) {
-        const int at = selected.indexOf(paths[k].mid(base.size()));
-        EXPECT_RULE(at >= 0, "single-level path names no selected file", names, Quote(paths[k]));
-        const int number = entries[size_t(at)].first;
-        EXPECT_RULE(k == 0 || previous <= number, "single-level paths out of frame-number order", names,
+    // Names decoded from different bytes may be equal (U+FFFD); they read alike.
+    QHash<QString, int> numberOf;
+    for (int k = 0; k < selected.size(); ++k)
+        numberOf.insert(selected[k], entries[size_t(k)].first);
+    for (int k = 1; k < paths.size(); ++k) {
+        const QString previous = paths[k - 1].mid(base.size());
+        const QString current = paths[k].mid(base.size());
+        const int a = numberOf.value(previous);
+        const int b = numberOf.value(current);
+        EXPECT_RULE(a < b || (a == b && (previous == current || literal::NaturalBefore(previous, current))),
+                    "single-level paths out of number and natural order", names,
                     QStringLiteral("at position ") + QString::number(k) + QStringLiteral(":\n  ") + Join(paths));
-        previous = number;
     }
-    EXPECT_RULE(paths == expected, "single-level paths differ from the first-name look-up", names,
-                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected:\n  ") + Join(expected));
 }
 
 void CheckTwoLevel(const QStringList& names, bool leading, const QString& common, std::vector<Entry> entries,
@@ -260,15 +265,10 @@ void CheckTwoLevel(const QStringList& names, bool leading, const QString& common
     const int tail = leading ? dotExt.size() : common.size() + dotExt.size();
 
     // Every selected frame exactly once, each path built from its variable part.
-    QStringList expectedSet;
+    QStringList selectedPaths;
     for (const Entry& e : entries)
-        expectedSet.append(pathOf(e.staged));
-    QStringList gotSet = paths;
-    expectedSet.sort();
-    gotSet.sort();
-    EXPECT_RULE(gotSet == expectedSet, "two-level paths are not one per selected frame", names,
-                QStringLiteral("got:\n  ") + Join(paths) + QStringLiteral("\nexpected (any order):\n  ")
-                    + Join(expectedSet));
+        selectedPaths.append(pathOf(e.staged));
+    CheckSamePaths(paths, selectedPaths, "two-level paths are not one per selected frame", names);
 
     // Ascending by first number, then by second number.
     for (int k = 1; k < paths.size(); ++k) {
@@ -336,13 +336,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& path : paths)
         EXPECT_RULE(path.startsWith(base), "frame path outside the folder", names, Quote(path));
 
-    // Mode: leading when at least half the names (rounded down) start with
-    // the leading part; otherwise the returned part is a trailing one.
+    // Mode: digits alone when at least half the names (and one at least)
+    // are digits alone, with no shared part; else leading when at least half
+    // the names (rounded down) start with the leading part; otherwise the
+    // returned part is a trailing one.
+    int digitNames = 0;
     int startingWith = 0;
-    for (const QString& name : names)
+    for (const QString& name : names) {
+        digitNames += DigitsAlone(StemOf(name)) ? 1 : 0;
         startingWith += name.startsWith(common) ? 1 : 0;
-    const bool leading = startingWith >= names.size() / 2;
-    if (leading) {
+    }
+    const bool digitsAlone = digitNames > 0 && 2 * digitNames >= names.size();
+    const bool leading = digitsAlone || startingWith >= names.size() / 2;
+    if (digitsAlone) {
+        EXPECT_RULE(result.commonName.isEmpty(), "names of digits alone got a shared part", names,
+                    Quote(result.commonName));
+    } else if (leading) {
         EXPECT_RULE(result.commonName == common, "leading mode changed the shared part", names,
                     Quote(common) + QStringLiteral(" became ") + Quote(result.commonName));
     } else if (literal) {
@@ -360,7 +369,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& name : names) {
         const QString stem = StemOf(name);
         QString variable;
-        if (leading) {
+        if (digitsAlone) {
+            if (!DigitsAlone(stem))
+                continue;
+            variable = stem;
+        } else if (leading) {
             if (!name.startsWith(part))
                 continue;
             variable = stem.mid(part.size()); // empty when the part reaches past the stem
@@ -383,5 +396,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckTwoLevel(names, leading, part, std::move(entries), paths);
     else
         CheckSingleLevel(names, selected, entries, paths);
+
+    if (literal) {
+        const literal::Selection expected = literal::SelectFrames(Folder(), names, common);
+        EXPECT_RULE(result.commonName == expected.commonName && paths == expected.framePaths,
+                    "selection differs from the nested-loop version", names,
+                    QStringLiteral("got ") + Quote(result.commonName) + QStringLiteral(":\n  ") + Join(paths)
+                        + QStringLiteral("\nexpected ") + Quote(expected.commonName) + QStringLiteral(":\n  ")
+                        + Join(expected.framePaths));
+    }
     return 0;
 }

@@ -9,8 +9,10 @@ namespace {
 
 // Generates folder listings of the kinds the scanner meets, and odd ones:
 // leading or trailing shared parts, one- and two-level numbers (also mixed),
-// padding, repeated numbers, non-numbers, unrelated images, letter case and
-// non-ASCII text. Deterministic for a given seed.
+// names of digits alone, names with several number groups, blanks and
+// brackets (as screenshots are named), padding, repeated numbers,
+// non-numbers, unrelated images, letter case and non-ASCII text.
+// Deterministic for a given seed.
 class ListingGenerator {
 public:
     explicit ListingGenerator(unsigned seed) : m_rng(seed) {}
@@ -18,19 +20,21 @@ public:
     QStringList Next()
     {
         const int size = Chance(10) ? Uniform(0, 2) : Uniform(3, 40);
-        const int style = Uniform(0, 4); // leading, trailing, two-level, mixed, chaos
+        // leading, trailing, two-level, mixed, chaos, digits alone, number groups
+        const int style = Uniform(0, 6);
         const int maxNumber = Chance(30) ? Uniform(1, 4) : Uniform(5, 300);
         const int width = Uniform(0, 4);
         const QString prefix = Pick(kPrefixes);
         const QString otherPrefix = Pick(kPrefixes);
         const QString suffix = Pick(kSuffixes);
         const QString extension = Pick(kExtensions);
+        const int groups = Uniform(0, int(std::size(kGroupPatterns)) - 1);
 
         QStringList names;
         for (int i = 0; i < size; ++i) {
             int kind = style;
             if (style == 3)
-                kind = Uniform(0, 2);
+                kind = Pick({0, 1, 2, 5, 6});
             if (style == 4 || Chance(8)) {
                 names.append(Junk() + "." + Ext(extension));
                 continue;
@@ -42,6 +46,12 @@ public:
                 break;
             case 1:
                 names.append(Number(maxNumber, width) + suffix + "." + Ext(extension));
+                break;
+            case 5:
+                names.append(Number(maxNumber, Chance(20) ? Uniform(0, 4) : width) + "." + Ext(extension));
+                break;
+            case 6:
+                names.append(NumberGroups(groups, maxNumber) + "." + Ext(extension));
                 break;
             default: {
                 QString second = Number(maxNumber, width);
@@ -58,6 +68,33 @@ public:
             return scantest::InListingOrder(names);
         std::shuffle(names.begin(), names.end(), m_rng);
         return names;
+    }
+
+    // A name close to `name` in natural order: its letter case changed, a
+    // zero put before a run of digits, or one digit changed.
+    QString Variant(QString name)
+    {
+        const int at = Uniform(0, std::max(0, int(name.size()) - 1));
+        switch (Uniform(0, 3)) {
+        case 0:
+            return name.toUpper();
+        case 1:
+            return name.toLower();
+        case 2:
+            for (int k = at; k < name.size(); ++k) {
+                if (name[k].isDigit() && (k == 0 || !name[k - 1].isDigit()))
+                    return name.insert(k, '0');
+            }
+            return name;
+        default:
+            for (int k = at; k < name.size(); ++k) {
+                if (name[k] >= '0' && name[k] <= '9') {
+                    name[k] = QChar('0' + Uniform(0, 9));
+                    break;
+                }
+            }
+            return name;
+        }
     }
 
     // A shared part to force on the selection: a leading part of one of the
@@ -89,11 +126,22 @@ private:
         return Chance(15) ? extension.toUpper() : extension;
     }
 
+    int Pick(std::initializer_list<int> pool) { return pool.begin()[Uniform(0, int(pool.size()) - 1)]; }
+
     QString Number(int maxNumber, int width)
     {
         if (Chance(5))
             return Pick(kNonNumbers);
         return QString::number(Uniform(0, maxNumber)).rightJustified(width, '0');
+    }
+
+    // A stem of one of the group patterns, each %n a small number.
+    QString NumberGroups(int pattern, int maxNumber)
+    {
+        QString stem = QString::fromUtf16(kGroupPatterns[pattern]);
+        for (const char* field : {"%1", "%2", "%3"})
+            stem.replace(field, Number(std::min(maxNumber, 59), Chance(70) ? 2 : 0));
+        return Chance(10) ? stem.toLower() : stem;
     }
 
     QString Junk()
@@ -112,7 +160,12 @@ private:
     };
     static constexpr const char16_t* kSuffixes[] = {u"_view", u"v", u"_Cam", u"", u".x", u"ü", u"_1"};
     static constexpr const char16_t* kExtensions[] = {u"png", u"jpg", u"jpeg", u"tif", u"tiff", u"bmp", u"gif"};
-    static constexpr const char16_t* kNonNumbers[] = {u"x", u"-3", u"+4", u" 5", u"99999999999", u"", u"1a"};
+    static constexpr const char16_t* kNonNumbers[] = {u"x",  u"-3", u"+4", u" 5", u"99999999999", u"", u"1a",
+                                                      u"000000000000000000000000007", u"18446744073709551617"};
+    static constexpr const char16_t* kGroupPatterns[] = {
+        u"Screenshot (%1)", u"Screenshot_from_2026-12-16_%1-%2-%3", u"Screenshot 2026-12-16 at %1.%2.%3",
+        u"IMG %1 (%2)",     u"[%1] take %2",
+    };
 
     std::mt19937 m_rng;
 };
@@ -155,6 +208,19 @@ TEST(DifferentialTest, SelectionMatchesForAnySharedPart)
         const literal::Selection slow = literal::SelectFrames("/in", names, common);
         ASSERT_EQ(fast.commonName, slow.commonName);
         ASSERT_EQ(fast.framePaths, slow.framePaths);
+    }
+}
+
+TEST(DifferentialTest, NaturalOrderMatches)
+{
+    ListingGenerator generator(17u);
+    for (int round = 0; round < 300; ++round) {
+        const QStringList names = generator.Next();
+        for (const QString& a : names) {
+            const QString b = generator.Chance(50) ? generator.Variant(a) : names[generator.Uniform(0, names.size() - 1)];
+            ASSERT_EQ(frameseq::NaturalLess(a, b), literal::NaturalBefore(a, b))
+                << a.toStdString() << " before " << b.toStdString();
+        }
     }
 }
 

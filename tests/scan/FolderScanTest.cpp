@@ -59,6 +59,34 @@ TEST_F(FolderScanTest, UnpaddedFramesAreListedByNameAndPlayedByNumber)
     EXPECT_EQ(scanner.m_lstFramePaths, Prefixed(Folder() + "/", Range("frame_%d.png", 1, 120)));
 }
 
+TEST_F(FolderScanTest, NumberNamesAndScreenshotsGiveEveryImageOnce)
+{
+    struct Case {
+        const char* folder;
+        QStringList frames; // in frame order
+        QStringList others; // left out
+        QString commonName;
+    };
+    const Case cases[] = {
+        {"numbers", Range("%d.png", 1, 12), {"logo.png"}, ""},
+        {"screenshots",
+         {"Screenshot (1).png", "Screenshot (2).png", "Screenshot (3).png", "Screenshot (10).png",
+          "Screenshot (11).png"},
+         {},
+         "Screenshot ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_TRUE(QDir(Folder()).mkdir(c.folder));
+        const QString folder = m_dir.filePath(c.folder);
+        Touch(Prefixed(QString(c.folder) + "/", c.frames + c.others));
+        const p3dGetCAEData scanner = Scan(folder);
+        EXPECT_EQ(scanner.m_lstImageFiles, InListingOrder(c.frames + c.others));
+        EXPECT_EQ(scanner.m_sCommonName, c.commonName);
+        EXPECT_EQ(scanner.m_lstFramePaths, Prefixed(folder + "/", c.frames));
+    }
+}
+
 TEST_F(FolderScanTest, ListsOnlyVisibleRegularImageFiles)
 {
     Touch({"Shot_01.PNG", "Shot_02.Jpeg", "c.TiFf", "png", ".frame_1.png", "notes.txt", "e.png.txt"});

@@ -47,15 +47,68 @@ TEST(FrameSelectionTest, WorkedExamples)
          {"shot_1_5.png", "shot_2_9.png", "shot_2_10.png"}},
         {"half of the names suffice", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, "b_", {"b_1.png", "b_2.png"}},
         {"a single image: the whole stem is read", {"frame_001.png"}, "", {"frame_001.png"}},
-        {"equal numbers give the first name twice", {"frame_01.png", "frame_1.png"}, "frame_",
-         {"frame_01.png", "frame_01.png"}},
-        {"non-numbers read as 0", {"frame_a.png", "frame_b.png"}, "frame_", {"frame_a.png", "frame_a.png"}},
+        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_",
+         {"frame_01.png", "frame_1.png"}},
+        {"non-numbers read as 0 and keep both names", {"frame_a.png", "frame_b.png"}, "frame_",
+         {"frame_a.png", "frame_b.png"}},
         {"an unshared trailing part is still used", {"a1.png", "a2.png", "b3.png", "c4.png", "d5.png", "e6.png"},
          "6", {"e6.png"}},
         {"two-level paths take the first listed extension",
          {"aaa.jpg", "shot_1_1.png", "shot_1_2.png", "shot_2_1.png"}, "shot_",
          {"shot_1_1.jpg", "shot_1_2.jpg", "shot_2_1.jpg"}},
         {"no images", {}, "", {}},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
+// Everyday folders of frames: every image once, in the order its name says.
+TEST(FrameSelectionTest, EveryImageOnceInTheOrderItsNameSays)
+{
+    const QStringList fromFfmpeg = Range("%d.png", 1, 12);
+    const QStringList hundred = Range("%d.png", 1, 100);
+    const QStringList fromZero = Range("%d.png", 0, 11);
+    const QStringList brackets = {"Screenshot (1).png", "Screenshot (2).png", "Screenshot (3).png",
+                                  "Screenshot (10).png", "Screenshot (11).png"};
+    const QStringList underscores = Range("Screenshot_from_2026-12-16_10-%02d-00.png", 10, 21);
+    const QStringList dots = {"Screenshot 2026-12-16 at 9.59.59.png", "Screenshot 2026-12-16 at 10.00.01.png",
+                              "Screenshot 2026-12-16 at 10.11.12.png", "Screenshot 2026-12-16 at 10.11.40.png",
+                              "Screenshot 2026-12-16 at 10.12.05.png"};
+    const SelectionCase cases[] = {
+        {"ffmpeg's own %d.png export", InListingOrder(fromFfmpeg), "", fromFfmpeg},
+        {"numbers alone up to 100", InListingOrder(hundred), "", hundred},
+        {"numbers alone from 0", InListingOrder(fromZero), "", fromZero},
+        {"numbers in brackets", InListingOrder(brackets), "Screenshot (", brackets},
+        {"date and time joined by underscores", underscores, "Screenshot_from_2026-12-16_10-", underscores},
+        {"date and time with blanks and dots", InListingOrder(dots), "Screenshot 2026-12-16 at ", dots},
+        {"three of the time names alone", dots.mid(2), "Screenshot 2026-12-16 at 10.1", dots.mid(2)},
+        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_",
+         {"frame_01.png", "frame_1.png"}},
+        {"non-numbers keep both names", {"frame_a.png", "frame_b.png"}, "frame_", {"frame_a.png", "frame_b.png"}},
+        // Unchanged: the half rule with ties to the last examined, and an unrelated image left out.
+        {"half of the names suffice", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, "b_", {"b_1.png", "b_2.png"}},
+        {"an unrelated image is left out", Range("frame_%03d.png", 1, 10) << "logo.png", "frame_0",
+         Range("frame_%03d.png", 1, 10)},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
+TEST(FrameSelectionTest, NamesOfDigitsAlone)
+{
+    const SelectionCase cases[] = {
+        {"other images are left out", InListingOrder(Range("%d.png", 1, 12) << "logo.png" << "title_1.png"), "",
+         Range("%d.png", 1, 12)},
+        {"exactly half suffices", {"1.png", "2.png", "a_1.png", "a_2.png"}, "", {"1.png", "2.png"}},
+        {"fewer than half: the shared part as before", {"1.png", "a_1.png", "a_2.png"}, "a_",
+         {"a_1.png", "a_2.png"}},
+        {"equal numbers keep both, padded first", {"01.png", "1.png", "2.png"}, "", {"01.png", "1.png", "2.png"}},
+        {"out of range reads 0", {"5.png", "99999999999.png"}, "", {"99999999999.png", "5.png"}},
+        {"any extension and letter case", {"1.JPG", "2.jpeg", "3.Png"}, "", {"1.JPG", "2.jpeg", "3.Png"}},
+        // Only ASCII digits, and the whole stem: these read as before.
+        {"signs, blanks, other digits and dots are not digits alone",
+         InListingOrder(Range("f_%d.png", 1, 5) << "+1.png" << "-2.png" << " 3.png" << "\u0664.png" << "1.5.png"),
+         "f_", Range("f_%d.png", 1, 5)},
     };
     for (const SelectionCase& c : cases)
         ExpectScan(c);
@@ -72,8 +125,8 @@ TEST(FrameSelectionTest, NumberReading)
          {"frame_99999999999.png", "frame_5.png"}},
         {"by value, not by name", {"f_10.png", "f_2.png", "f_1.png", "f_03.png"}, "f_",
          {"f_1.png", "f_2.png", "f_03.png", "f_10.png"}},
-        {"the first of equal numbers in listing order", {"f_2.png", "f_002.png", "f_1.png", "f_02.png"}, "f_",
-         {"f_1.png", "f_2.png", "f_2.png", "f_2.png"}},
+        {"equal numbers all stay, in listing order", {"f_2.png", "f_002.png", "f_1.png", "f_02.png"}, "f_",
+         {"f_1.png", "f_002.png", "f_02.png", "f_2.png"}},
         {"letter case of the shared part matters", {"Frame_9.png", "frame_2.png", "frame_1.png"}, "frame_",
          {"frame_1.png", "frame_2.png"}},
     };

@@ -64,6 +64,69 @@ QString CommonTrailingPart(const QStringList& names)
     return best;
 }
 
+static bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+static bool DigitsAlone(const QString& stem)
+{
+    if (stem.isEmpty())
+        return false;
+    for (QChar c : stem) {
+        if (!IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+static QStringList Pieces(const QString& text)
+{
+    QStringList pieces;
+    for (int i = 0; i < text.size(); ++i) {
+        if (i > 0 && IsDigit(text[i]) && IsDigit(text[i - 1]))
+            pieces.last().append(text[i]);
+        else
+            pieces.append(QString(text[i]));
+    }
+    return pieces;
+}
+
+static QString WithoutLeadingZeros(const QString& digits)
+{
+    int zeros = 0;
+    while (zeros < digits.size() - 1 && digits[zeros] == QLatin1Char('0'))
+        ++zeros;
+    return digits.mid(zeros);
+}
+
+bool NaturalBefore(const QString& a, const QString& b)
+{
+    const QString lowerA = a.toLower();
+    const QString lowerB = b.toLower();
+    const QStringList piecesA = Pieces(lowerA);
+    const QStringList piecesB = Pieces(lowerB);
+    for (int k = 0; k < piecesA.size() && k < piecesB.size(); ++k) {
+        const QString& x = piecesA[k];
+        const QString& y = piecesB[k];
+        if (IsDigit(x[0]) && IsDigit(y[0])) {
+            const QString valueX = WithoutLeadingZeros(x);
+            const QString valueY = WithoutLeadingZeros(y);
+            if (valueX.size() != valueY.size())
+                return valueX.size() < valueY.size();
+            if (valueX != valueY)
+                return valueX < valueY;
+        } else if (x != y) {
+            return x < y;
+        }
+    }
+    if (piecesA.size() != piecesB.size())
+        return piecesA.size() < piecesB.size();
+    if (lowerA != lowerB)
+        return lowerA < lowerB;
+    return a < b;
+}
+
 // for each i, for each j after i: swap when the value at j is smaller.
 template <typename Swap>
 static void ExchangeSort(std::vector<int>& keys, int from, int to, Swap swapPayload)
@@ -95,11 +158,25 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     int L = commonName.size();
 
     QStringList selected;
+    int digitNames = 0;
     for (const QString& name : names) {
-        if (name.left(L) == commonName)
-            selected.append(name);
+        if (DigitsAlone(StemOf(name)))
+            ++digitNames;
     }
     bool leading = true;
+    if (digitNames > 0 && 2 * digitNames >= names.size()) {
+        result.commonName.clear();
+        L = 0;
+        for (const QString& name : names) {
+            if (DigitsAlone(StemOf(name)))
+                selected.append(name);
+        }
+    } else {
+        for (const QString& name : names) {
+            if (name.left(L) == commonName)
+                selected.append(name);
+        }
+    }
     if (selected.size() < names.size() / 2) {
         leading = false;
         selected.clear();
@@ -137,15 +214,19 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     }
 
     if (!twoLevel) {
-        ExchangeSort(firstNumbers, 0, count, [](int, int) {});
-        for (int number : firstNumbers) {
-            for (const QString& name : selected) {
-                if (variablePart(name).toInt() == number) {
-                    result.framePaths.append(folder + "/" + name);
-                    break;
+        // By number, equal numbers in natural order of the names.
+        for (int i = 0; i < count - 1; ++i) {
+            for (int j = i + 1; j < count; ++j) {
+                const int a = firstNumbers[size_t(i)];
+                const int b = firstNumbers[size_t(j)];
+                if (b < a || (b == a && NaturalBefore(selected[j], selected[i]))) {
+                    std::swap(firstNumbers[size_t(i)], firstNumbers[size_t(j)]);
+                    selected.swapItemsAt(i, j);
                 }
             }
         }
+        for (const QString& name : selected)
+            result.framePaths.append(folder + "/" + name);
         return result;
     }
 

@@ -6,8 +6,17 @@ namespace {
 
 struct NameCase {
     const char16_t* name;
-    bool accepted;
+    bool expected; // what the rule says of the name
 };
+
+template <size_t N>
+void ExpectRule(bool (*rule)(const QString&), const NameCase (&cases)[N])
+{
+    for (const NameCase& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        EXPECT_EQ(rule(name), c.expected) << name.toStdString();
+    }
+}
 
 TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
 {
@@ -22,10 +31,19 @@ TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
         {u"", false},              {u"a.t\u0130f", false},   {u"a.\uff50ng", false},
         {u"a.webp", false},        {u"a.jpe", false},
     };
-    for (const NameCase& c : cases) {
-        const QString name = QString::fromUtf16(c.name);
-        EXPECT_EQ(frameseq::IsAcceptedImageName(name), c.accepted) << name.toStdString();
-    }
+    ExpectRule(frameseq::IsAcceptedImageName, cases);
+}
+
+TEST(ImageNameTest, DigitsOnlyStem)
+{
+    const NameCase cases[] = {
+        {u"1.png", true},       {u"007.JPG", true},       {u"12345678901234567890.gif", true},
+        {u".png", false},       {u"1a.png", false},       {u"a1.png", false},
+        {u"+1.png", false},     {u"-1.png", false},       {u" 1.png", false},
+        {u"1 .png", false},     {u"1.5.png", false},      {u"1_2.png", false},
+        {u"\u0664.png", false}, {u"\uff11.png", false},   {u"", false},
+    };
+    ExpectRule(frameseq::IsDigitsOnlyStem, cases);
 }
 
 struct StemCase {
@@ -52,6 +70,45 @@ TEST(ImageNameTest, StemIsTheNameWithoutItsLastDotAndExtension)
         EXPECT_EQ(frameseq::StemLength(name), c.length) << name.toStdString();
         EXPECT_EQ(frameseq::Stem(name), QString::fromUtf16(c.stem)) << name.toStdString();
     }
+}
+
+struct OrderCase {
+    const char16_t* first;
+    const char16_t* second;
+};
+
+TEST(ImageNameTest, NaturalOrder)
+{
+    const OrderCase cases[] = {
+        {u"frame_2.png", u"frame_10.png"},
+        {u"Screenshot (2).png", u"Screenshot (10).png"},
+        {u"Screenshot 2026-12-16 at 9.59.59.png", u"Screenshot 2026-12-16 at 10.00.01.png"},
+        {u"Screenshot_from_2026-12-16_10-09-59.png", u"Screenshot_from_2026-12-16_10-10-00.png"},
+        // Letter case is folded as the listing folds it.
+        {u"Frame_2.png", u"frame_10.png"},
+        {u"frame_2.png", u"FRAME_10.png"},
+        {u"\u00c4_2.png", u"\u00e4_10.png"},
+        // Equal in value: the listing's order, then the plain one.
+        {u"frame_01.png", u"frame_1.png"},
+        {u"f_01_a.png", u"f_001_b.png"}, // a later difference comes before the zeros
+        {u"A_1.png", u"a_1.png"},
+        // Digits against other characters compare as characters.
+        {u"a.png", u"a1.png"},
+        {u"a1.png", u"a_1.png"},
+        {u"a1.png", u"a1b.png"},
+        // Runs longer than any integer.
+        {u"f_9999999999999999999.png", u"f_10000000000000000000.png"},
+        {u"f_0000000000000000000000000009.png", u"f_10.png"},
+        // Only ASCII digits are numbers.
+        {u"f_\u0661\u0660.png", u"f_\u0662.png"},
+    };
+    for (const OrderCase& c : cases) {
+        const QString first = QString::fromUtf16(c.first);
+        const QString second = QString::fromUtf16(c.second);
+        EXPECT_TRUE(frameseq::NaturalLess(first, second)) << first.toStdString() << " before " << second.toStdString();
+        EXPECT_FALSE(frameseq::NaturalLess(second, first)) << first.toStdString() << " before " << second.toStdString();
+    }
+    EXPECT_FALSE(frameseq::NaturalLess("frame_1.png", "frame_1.png"));
 }
 
 } // namespace
