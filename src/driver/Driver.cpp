@@ -88,10 +88,9 @@ encoder::Settings ResolveEncoderSettings()
         settings.pellixDir = QString::fromUtf8(qgetenv("PELLIX_DIR"));
     settings.probeOnPath = QStandardPaths::findExecutable("ffprobe");
     const QByteArray limit = qgetenv("PELLIX_ENCODER_TIMEOUT");
+    const bool limitSet = qEnvironmentVariableIsSet("PELLIX_ENCODER_TIMEOUT");
+    settings.limitMs = encoder::EncoderTimeoutMs(limitSet ? limit.constData() : nullptr, &settings.limitValid);
     settings.stopSignal = stopsignals::Received;
-    settings.limitMs = encoder::EncoderTimeoutMs(qEnvironmentVariableIsSet("PELLIX_ENCODER_TIMEOUT") ? limit.constData()
-                                                                                                     : nullptr,
-                                                 &settings.limitValid);
     return settings;
 }
 

@@ -1,12 +1,12 @@
 #include "movie/UnreadableFrame.h"
 
+#include "util/MemoryFile.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <algorithm>
 #include <cstdio>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -18,18 +18,19 @@ public:
     StandardErrorCapture()
     {
         std::fflush(stderr);
-        m_file = ::memfd_create("pellix-reader-messages", MFD_CLOEXEC);
-        m_saved = m_file >= 0 ? ::dup(STDERR_FILENO) : -1;
-        if (m_saved < 0 || ::dup2(m_file, STDERR_FILENO) < 0) {
-            Release();
+        m_saved = m_file.isValid() ? ::dup(STDERR_FILENO) : -1;
+        if (m_saved >= 0 && ::dup2(m_file.fd(), STDERR_FILENO) < 0) {
+            ::close(m_saved);
+            m_saved = -1;
         }
     }
     ~StandardErrorCapture()
     {
         std::fflush(stderr);
-        if (m_saved >= 0)
+        if (m_saved >= 0) {
             ::dup2(m_saved, STDERR_FILENO);
-        Release();
+            ::close(m_saved);
+        }
     }
     StandardErrorCapture(const StandardErrorCapture&) = delete;
     StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
@@ -37,27 +38,16 @@ public:
     // What was written since the last call.
     QString Take()
     {
-        std::fflush(stderr);
-        if (m_file < 0)
+        if (m_saved < 0)
             return QString();
-        QByteArray text(static_cast<int>(std::min<off_t>(::lseek(m_file, 0, SEEK_END), 4096)), '\0');
-        const ssize_t got = ::pread(m_file, text.data(), static_cast<size_t>(text.size()), 0);
-        text.truncate(got > 0 ? static_cast<int>(got) : 0);
-        if (::ftruncate(m_file, 0) == 0)
-            ::lseek(m_file, 0, SEEK_SET);
+        std::fflush(stderr);
+        const QByteArray text = m_file.ReadAll(4096);
+        m_file.Clear();
         return QString::fromLocal8Bit(text).simplified();
     }
 
 private:
-    void Release()
-    {
-        for (int* fd : {&m_file, &m_saved}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
-    }
-    int m_file = -1;
+    MemoryFile m_file{"pellix-reader-messages"};
     int m_saved = -1;
 };
 

@@ -32,6 +32,8 @@ void Log(const std::string& operation, const std::string& event)
 void Log(const std::string& operation, const QString& event) { Log(operation, event.toStdString()); }
 void Log(const std::string& operation, const char* event) { Log(operation, std::string(event)); }
 
+QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::NameOf(signal); }
+
 // What an exception that reached a catch says of itself.
 std::string WhatWasCaught(std::exception_ptr caught)
 {
@@ -179,8 +181,8 @@ bool p3dAviCreator::CreateAVI()
     CleanTrails(m_sWorkingFolder);
 
     if (job.stopSignal) {
-        Log("CreateAVI", std::string("stopped by ") + stopsignals::NameOf(job.stopSignal) + ", no animation was made");
-        m_sFailureReason = QString("stopped by ") + stopsignals::NameOf(job.stopSignal);
+        Log("CreateAVI", StoppedBy(job.stopSignal) + ", no animation was made");
+        NoteFailure(StoppedBy(job.stopSignal), true);
         return false;
     }
     if (!encoded) {
@@ -194,6 +196,11 @@ bool p3dAviCreator::CreateAVI()
 void p3dAviCreator::Failed(const std::string& operation, const QString& reason, bool specific)
 {
     Log(operation, reason);
+    NoteFailure(reason, specific);
+}
+
+void p3dAviCreator::NoteFailure(const QString& reason, bool specific)
+{
     if (m_sFailureReason.isEmpty() || specific)
         m_sFailureReason = reason;
 }
@@ -203,7 +210,7 @@ bool p3dAviCreator::Stopped(JobRun& job)
     if (job.stopSignal == 0 && m_Settings.stopSignal) {
         job.stopSignal = m_Settings.stopSignal();
         if (job.stopSignal)
-            Log("CreateAVI", std::string("stopped by ") + stopsignals::NameOf(job.stopSignal));
+            Log("CreateAVI", StoppedBy(job.stopSignal));
     }
     return job.stopSignal != 0;
 }
@@ -393,7 +400,7 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
         Log("GetExternalAppPath", "App is not available at local folder");
         if (!m_Settings.pellixDir) {
             Log("GetExternalAppPath", "PELLIX_DIR is not set");
-            m_sFailureReason = "the encoder is not at " + local + ", and PELLIX_DIR is not set";
+            NoteFailure("the encoder is not at " + local + ", and PELLIX_DIR is not set");
             return QString();
         }
         const QString candidate = *m_Settings.pellixDir + "/PellixViewer/" + appName;
@@ -403,7 +410,7 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
             return candidate;
         }
         Log("GetExternalAppPath", "App is missing");
-        m_sFailureReason = "the encoder is neither at " + local + " nor at " + candidate;
+        NoteFailure("the encoder is neither at " + local + " nor at " + candidate);
         return QString();
     } catch (...) {
         Failed("GetExternalAppPath", "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
@@ -459,8 +466,7 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
             Log("RunExternalApp", "failed: " + failure);
-            if (m_sFailureReason.isEmpty())
-                m_sFailureReason = failure;
+            NoteFailure(failure);
             return false;
         }
         Log("RunExternalApp", "done");

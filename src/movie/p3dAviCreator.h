@@ -57,6 +57,8 @@ private:
     // Logs why the job fails; the first reason is the one the user is told,
     // unless a later diagnosis (`specific`) names the cause more closely.
     void Failed(const std::string& operation, const QString& reason, bool specific = false);
+    // Keeps the reason the user is told, by the same rule, where the log line says it otherwise.
+    void NoteFailure(const QString& reason, bool specific = false);
     // The staged copies of the frames found, or nothing when staging failed
     // (the copies made so far are removed then). When a stop is asked for,
     // the copies made so far are returned as they are.

@@ -25,3 +25,9 @@ QByteArray MemoryFile::ReadAll(qint64 limit) const
     bytes.truncate(got > 0 ? static_cast<int>(got) : 0);
     return bytes;
 }
+
+void MemoryFile::Clear()
+{
+    if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
+        ::lseek(m_fd, 0, SEEK_SET);
+}

@@ -14,10 +14,13 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     bool isValid() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
     // "/proc/self/fd/N": opening it opens this file.
     QString path() const;
     // Everything written to it so far, up to `limit` bytes.
     QByteArray ReadAll(qint64 limit = 1 << 20) const;
+    // Empties it; writes through any descriptor start again at the beginning.
+    void Clear();
 
 private:
     int m_fd = -1;
