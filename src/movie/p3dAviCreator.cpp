@@ -34,6 +34,16 @@ void Log(const std::string& operation, const char* event) { Log(operation, std::
 
 QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::NameOf(signal); }
 
+QString CannotBeRead(const UnreadableFrame& unreadable)
+{
+    return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
+}
+
+encoder::OutputType OutputTypeOf(const QString& outputFile)
+{
+    return encoder::OutputTypeForExtension(pxGlobals::GetFileExtn(outputFile.toStdString()));
+}
+
 // What an exception that reached a catch says of itself.
 std::string WhatWasCaught(std::exception_ptr caught)
 {
@@ -80,38 +90,57 @@ QString ProbePath(const QString& encoderPath, const QString& probeOnPath)
     return beside.isFile() && beside.isExecutable() ? beside.filePath() : probeOnPath;
 }
 
-// The frames of the movie, counted by ffprobe without decoding them; on
-// failure -1, with the reason in `error`. Its answer is captured in memory,
-// so that the encoder's capture files keep what the encoder said.
-int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
-                     const encoder::StopRequested& stopRequested, QString* error)
+// What ffprobe answered on standard output and said on standard error, and
+// why it did not end by itself (empty when it did).
+struct ProbeAnswer {
+    encoder::RunOutcome outcome;
+    QByteArray answer;
+    QString said;
+    QString unfinished;
+};
+
+// Runs ffprobe with what it prints captured in memory, so that the encoder's
+// capture files keep what the encoder said.
+ProbeAnswer RunProbe(const QString& probe, const QStringList& args, int limitMs,
+                     const encoder::StopRequested& stopRequested)
 {
     const MemoryFile answer("pellix-ffprobe-output");
     const MemoryFile messages("pellix-ffprobe-messages");
     encoder::RunRequest request;
     request.program = probe;
-    request.args = encoder::PacketCountArgs(encoder::AsEncoderPath(movie));
+    request.args = args;
     request.outputCapture = answer.path();
     request.errorCapture = messages.path();
     request.limitMs = limitMs;
-    const encoder::RunOutcome outcome = encoder::RunWatched(request, stopRequested);
-    if (outcome.stopRequested) {
-        *error = "ffprobe was stopped";
+    ProbeAnswer probed;
+    probed.outcome = encoder::RunWatched(request, stopRequested);
+    probed.answer = answer.ReadAll();
+    probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
+    if (probed.outcome.stopRequested)
+        probed.unfinished = "ffprobe was stopped";
+    else if (!probed.outcome.started)
+        probed.unfinished = "ffprobe could not be started: " + probed.outcome.startError;
+    else if (probed.outcome.stoppedWithoutProgress)
+        probed.unfinished = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
+    return probed;
+}
+
+// The frames of the movie, counted by ffprobe without decoding them; on
+// failure -1, with the reason in `error`.
+int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
+                     const encoder::StopRequested& stopRequested, QString* error)
+{
+    const ProbeAnswer probed =
+        RunProbe(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)), limitMs, stopRequested);
+    if (!probed.unfinished.isEmpty()) {
+        *error = probed.unfinished;
         return -1;
     }
-    if (!outcome.started) {
-        *error = "ffprobe could not be started: " + outcome.startError;
-        return -1;
-    }
-    if (outcome.stoppedWithoutProgress) {
-        *error = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
-        return -1;
-    }
-    const int count = encoder::PacketCount(answer.ReadAll());
-    if (!outcome.crashed && outcome.exitCode == 0 && count >= 0)
+    const int count = encoder::PacketCount(probed.answer);
+    if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
         return count;
-    const QString said = QString::fromUtf8(messages.ReadAll()).simplified();
-    *error = "ffprobe could not count them: " + (said.isEmpty() ? QString("it found no video stream") : said);
+    *error = "ffprobe could not count them: "
+        + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said);
     return -1;
 }
 
@@ -143,6 +172,11 @@ bool p3dAviCreator::CreateAVI()
     Log("CreateAVI", "Start");
     m_sFailureReason.clear();
     JobRun job;
+    const QString timeProblem = encoder::TimeFactorProblem(m_fScaleFactor, OutputTypeOf(m_sOutputFile));
+    if (!timeProblem.isEmpty()) {
+        Failed("CreateAVI", timeProblem);
+        return false;
+    }
     if (!GetTheImages())
         return false;
     const QStringList& found = m_CAEData.m_lstFramePaths;
@@ -226,8 +260,6 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
             return QString();
         }
     }
-    const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
-
     const QString encoderPath = GetExternalAppPath("ffmpeg");
     if (encoderPath.isEmpty())
         return QString();
@@ -242,7 +274,7 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     values.height = m_nImageHeight;
     values.framesHandedOver = job.frames.size();
     values.frameExtension = job.input.extension;
-    job.plan = encoder::PlanRuns(encoder::OutputTypeForExtension(extension), values);
+    job.plan = encoder::PlanRuns(OutputTypeOf(m_sOutputFile), values);
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
     m_nImageHeight = job.plan.height;
@@ -258,15 +290,17 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
         if (ran && planned.counter != encoder::FrameCounter::None)
-            ran = CheckTheMovie(encoderPath, planned.counter, job);
+            ran = CheckTheMovie(encoderPath, planned, job);
         encoded = ran && encoded;
     }
+    if (encoded && !job.partialFrame.isEmpty() && !Stopped(job))
+        encoded = EveryFrameWhole(encoderPath, job);
     // A stop asked for before the verdict fails the job, however far the runs came.
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
         progress::Line::Instance().Clear();
     if (!encoded)
-        ReportFailedMovie(outputBefore, job);
+        ReportFailedMovie(outputBefore, encoderPath, job);
     return encoded;
 }
 
@@ -281,12 +315,14 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const int frames = counter == encoder::FrameCounter::WebpChunks ? CountWebpFrames() : CountWithFfprobe(encoderPath, job);
+    const int frames = planned.counter == encoder::FrameCounter::WebpChunks
+        ? CountWebpFrames(planned.output)
+        : CountWithFfprobe(encoderPath, planned.output, job);
     if (frames < 0)
         return false;
-    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size(), job.plan.minimumFrames);
+    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
     if (!problem.isEmpty()) {
         Failed("CreateAVI", problem);
         return false;
@@ -294,9 +330,9 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCoun
     return true;
 }
 
-int p3dAviCreator::CountWebpFrames()
+int p3dAviCreator::CountWebpFrames(const QString& movie)
 {
-    const webp::Frames counted = webp::CountFramesInFile(m_sOutputFile);
+    const webp::Frames counted = webp::CountFramesInFile(movie);
     if (!counted.ok()) {
         Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
         return -1;
@@ -304,7 +340,7 @@ int p3dAviCreator::CountWebpFrames()
     return counted.frames;
 }
 
-int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, JobRun& job)
+int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job)
 {
     const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
     if (probe.isEmpty()) {
@@ -313,13 +349,14 @@ int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, JobRun& job)
     }
     QString error;
     const int frames =
-        CountMovieFrames(probe, m_sOutputFile, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
+        CountMovieFrames(probe, movie, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
     if (frames < 0)
         Failed("CreateAVI", "the movie's frames could not be counted: " + error);
     return frames;
 }
 
-void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job)
+void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore,
+                                      const QString& encoderPath, JobRun& job)
 {
     if (encoder::RemoveOutputAfterFailure(outputBefore, fsutil::StateOf(m_sOutputFile))) {
         const fsutil::Removal removal = fsutil::RemoveFile(m_sOutputFile);
@@ -332,14 +369,49 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
         return;
     // Only now, on the way out, are frames decoded a second time to find the bad one.
     if (job.frameUnreadable) {
-        if (const auto unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths))
-            Failed("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason, true);
+        if (const auto unreadable = FirstBadFrame(encoderPath, job))
+            Failed("CreateAVI", CannotBeRead(*unreadable), true);
     }
     // and their headers read to find one of another size, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
         if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, HeaderSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
+}
+
+bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
+{
+    if (const auto unreadable = FirstBadFrame(encoderPath, job)) {
+        Failed("CreateAVI", CannotBeRead(*unreadable));
+        return false;
+    }
+    Log("CreateAVI", "the encoder said \"" + job.partialFrame + "\", but every frame reads whole");
+    return true;
+}
+
+std::optional<UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
+{
+    std::optional<UnreadableFrame> unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    if (!unreadable && !Stopped(job))
+        unreadable = FrameTheDecoderFaulted(encoderPath, job);
+    return unreadable;
+}
+
+std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
+{
+    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
+    if (probe.isEmpty())
+        return std::nullopt;
+    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(job.input.pattern), m_Settings.limitMs,
+                                        [&] { return Stopped(job); });
+    if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
+        return std::nullopt;
+    const QStringList& found = m_CAEData.m_lstFramePaths;
+    const std::optional<encoder::DamagedFrame> damaged = encoder::FirstDamagedFrame(probed.answer, found.size());
+    if (!damaged || damaged->index >= found.size())
+        return std::nullopt;
+    // The series holds the frames found, in order, staged or not.
+    return UnreadableFrame{found[damaged->index], damaged->said};
 }
 
 framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QStringList& frames)
@@ -461,8 +533,9 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         outcome.stopRequested = outcome.stopRequested || Stopped(job);
 
         outcome.framesHandedOver = frames;
-        outcome.minimumFrames = job.plan.minimumFrames;
         const QString failure = encoder::RunFailureReason(outcome);
+        if (failure.isEmpty() && job.partialFrame.isEmpty())
+            job.partialFrame = outcome.partialFrame;
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
             Log("RunExternalApp", "failed: " + failure);

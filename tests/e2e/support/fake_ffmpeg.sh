@@ -37,6 +37,8 @@
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
 #   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+#   cutshort  say, as ffmpeg does, that it drew a JPEG frame that was cut
+#             short, then as ok
 #   blockcopy replace the first staged frame of $FAKE_FFMPEG_WATCH with a
 #             non-empty folder of the same name (which no unlink removes),
 #             then as ok
@@ -186,6 +188,10 @@ partial)
     exit 1 ;;
 undecoded)
     echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
+    write_output
+    exit 0 ;;
+cutshort)
+    printf '[mjpeg @ 0x55e0fe235b40] EOI missing, emulating\n' >&2
     write_output
     exit 0 ;;
 blockcopy)
