@@ -151,10 +151,10 @@ Plan PlanRuns(OutputType type, const JobValues& v)
     // "-v warning" quiets the GIF runs' statistics; every other list prints its frame count.
     switch (type) {
     case OutputType::Gif:
-        // The GIF muxer keeps every frame it is given, but the movie is counted like any other.
+        // The GIF runs print no frame count: the movie is counted afterwards.
         plan.runs = {{GifPaletteArgs(v.pattern, v.factor, palette), v.paletteFile, false},
                      {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false,
-                      FrameCounter::Ffprobe}};
+                      FrameCounter::GifBlocks}};
         plan.intermediateFiles = QStringList{v.paletteFile};
         break;
     case OutputType::Avi:

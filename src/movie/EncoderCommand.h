@@ -68,6 +68,7 @@ enum class FrameCounter {
     None,
     Ffprobe,    // ffprobe's packet count
     WebpChunks, // the file's own animation chunks: ffmpeg 5.1 cannot read an animated WebP back
+    GifBlocks,  // the file's own image blocks, without starting ffprobe
 };
 
 // One encoder run of a job.
@@ -191,9 +192,9 @@ QString RunFailureReason(const RunOutcome& outcome);
 // could not be decoded, or fewer were written than handed over.
 bool FramesWentMissing(const RunOutcome& outcome);
 
-// The movies whose frames the encoder does not count for the job (the generic
-// list's unknown container, a GIF) are counted afterwards without decoding
-// them: ffprobe's packet count of the first video stream.
+// The generic list's container is unknown, so its movie's frames are counted
+// afterwards without decoding them: ffprobe's packet count of the first video
+// stream.
 QStringList PacketCountArgs(const QString& movie);
 // The count ffprobe printed for PacketCountArgs, once per section that lists
 // the stream; -1 when it printed none, or counts that disagree.

@@ -2,6 +2,7 @@
 
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
+#include "movie/GifFrames.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
 #include "movie/WebpFrames.h"
@@ -317,9 +318,18 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const int frames = planned.counter == encoder::FrameCounter::WebpChunks
-        ? CountWebpFrames(planned.output)
-        : CountWithFfprobe(encoderPath, planned.output, job);
+    int frames = -1;
+    switch (planned.counter) {
+    case encoder::FrameCounter::WebpChunks:
+        frames = CountWebpFrames(planned.output);
+        break;
+    case encoder::FrameCounter::GifBlocks:
+        frames = CountGifFrames(planned.output);
+        break;
+    default:
+        frames = CountWithFfprobe(encoderPath, planned.output, job);
+        break;
+    }
     if (frames < 0)
         return false;
     const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
@@ -333,6 +343,16 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
 int p3dAviCreator::CountWebpFrames(const QString& movie)
 {
     const webp::Frames counted = webp::CountFramesInFile(movie);
+    if (!counted.ok()) {
+        Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
+        return -1;
+    }
+    return counted.frames;
+}
+
+int p3dAviCreator::CountGifFrames(const QString& movie)
+{
+    const gif::Frames counted = gif::CountFramesInFile(movie);
     if (!counted.ok()) {
         Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
         return -1;

@@ -75,6 +75,8 @@ private:
     int CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job);
     // ffmpeg cannot read an animated WebP back: its frames are counted from its chunks.
     int CountWebpFrames(const QString& movie);
+    // A GIF's frames are counted from its image blocks.
+    int CountGifFrames(const QString& movie);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read, or the frame of another size an output of
     // one frame size could not take, where one can be found.

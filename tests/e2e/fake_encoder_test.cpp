@@ -623,11 +623,10 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderProgress, ProgressTest, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// The generic list's movie and a GIF are counted with ffprobe
+// The generic list's movie is counted with ffprobe
 
 struct MovieCheckCase {
     const char* name;
-    const char* output;     // file name in out/
     const char* packets;    // FAKE_FFPROBE_PACKETS; nullptr: no fake ffprobe beside the encoder
     const char* options;    // "-SF" value; nullptr: none
     const char* lastLine;   // the job's line before the clean-up, after its prefix; nullptr: success
@@ -636,27 +635,22 @@ struct MovieCheckCase {
 void PrintTo(const MovieCheckCase& c, std::ostream* out) { *out << c.name; }
 
 const MovieCheckCase kMovieCheckCases[] = {
-    {"EveryFrameCounted", "anim.mkv", "3", nullptr, nullptr},
-    {"OneFrameCounted", "anim.mkv", "1", nullptr, "the movie holds 1 of 3 frames"},
+    {"EveryFrameCounted", "3", nullptr, nullptr},
+    {"OneFrameCounted", "1", nullptr, "the movie holds 1 of 3 frames"},
     // Every frame keeps its own time at any factor: none may go missing.
-    {"OneFrameLessAtFactorOneHalf", "anim.mkv", "2", "0.5", "the movie holds 2 of 3 frames"},
-    {"EveryFrameAtFactorOneHalf", "anim.mkv", "3", "0.5", nullptr},
-    {"GifEveryFrameCounted", "anim.gif", "3", nullptr, nullptr},
-    {"GifOneFrameLess", "anim.gif", "2", nullptr, "the movie holds 2 of 3 frames"},
-    {"GifOneFrameLessAtFactorOneHalf", "anim.gif", "2", "0.5", "the movie holds 2 of 3 frames"},
-    {"ProbeFails", "anim.mkv", "fail", nullptr,
+    {"OneFrameLessAtFactorOneHalf", "2", "0.5", "the movie holds 2 of 3 frames"},
+    {"EveryFrameAtFactorOneHalf", "3", "0.5", nullptr},
+    {"ProbeFails", "fail", nullptr,
      "the movie's frames could not be counted: ffprobe could not count them: fake ffprobe: Invalid data found when "
      "processing input"},
-    {"NoProbeAnywhere", "anim.mkv", nullptr, nullptr,
-     "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH"},
-    {"NoProbeAnywhereGif", "anim.gif", nullptr, nullptr,
+    {"NoProbeAnywhere", nullptr, nullptr,
      "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH"},
 };
 
 class MovieCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<MovieCheckCase> {
 };
 
-TEST_P(MovieCheckTest, MovieMustHoldTheFramesHandedOver)
+TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
 {
     const MovieCheckCase& c = GetParam();
     addFrames(kThreeFrames);
@@ -667,7 +661,7 @@ TEST_P(MovieCheckTest, MovieMustHoldTheFramesHandedOver)
         ASSERT_TRUE(QFile::remove(bin + "/ffprobe"));
         environment.insert("PATH", ws.makeDir("empty-path"));
     }
-    QStringList args = basicArgs(c.output);
+    QStringList args = basicArgs("anim.mkv");
     if (c.options)
         args << "-SF" << c.options;
     const ToolRun run = runTool(args, environment);
@@ -688,13 +682,70 @@ TEST_P(MovieCheckTest, MovieMustHoldTheFramesHandedOver)
         for (const char* arg : {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                 "stream=nb_read_packets", "-of", "csv=p=0"})
             expected += QByteArray(arg) + '\0';
-        expected += (ws.out() + "/" + c.output).toUtf8() + '\0';
+        expected += (ws.out() + "/anim.mkv").toUtf8() + '\0';
         EXPECT_EQ(Quote(ReadFile(record + "/probe.args")), Quote(expected));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeEncoderMovieCheck, MovieCheckTest, ::testing::ValuesIn(kMovieCheckCases),
                          [](const ::testing::TestParamInfo<MovieCheckCase>& info) { return info.param.name; });
+
+// A GIF's frames are counted from its own image blocks (the fake writes a GIF
+// of one image per frame handed over, or as many as it is told), never with ffprobe.
+
+struct GifCheckCase {
+    const char* name;
+    const char* images;   // FAKE_FFMPEG_GIF_FRAMES; nullptr: one per frame handed over
+    const char* factor;   // "-SF" value; nullptr: none
+    const char* lastLine; // the job's line before the clean-up, after its prefix; nullptr: success
+};
+
+void PrintTo(const GifCheckCase& c, std::ostream* out) { *out << c.name; }
+
+const GifCheckCase kGifCheckCases[] = {
+    {"EveryFrame", nullptr, nullptr, nullptr},
+    {"OneFrameLess", "2", nullptr, "the movie holds 2 of 3 frames"},
+    {"OneFrameLessAtFactorOneHalf", "2", "0.5", "the movie holds 2 of 3 frames"},
+    {"MoreImagesThanFrames", "4", nullptr, nullptr},
+    {"EndsBeforeItsTrailer", "cut", nullptr,
+     "the movie's frames could not be counted: the file ends at byte 27, before the GIF's trailer"},
+};
+
+class GifCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<GifCheckCase> {
+};
+
+TEST_P(GifCheckTest, GifMustHoldTheFramesHandedOver)
+{
+    const GifCheckCase& c = GetParam();
+    addFrames(kThreeFrames);
+    QMap<QString, QString> environment = {{"FAKE_FFPROBE_PACKETS", "fail"}};
+    if (c.images)
+        environment.insert("FAKE_FFMPEG_GIF_FRAMES", c.images);
+    QStringList args = basicArgs("anim.gif");
+    if (c.factor)
+        args << "-SF" << c.factor;
+    const ToolRun run = runTool(args, environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = log();
+    if (!c.lastLine) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << messages.join('\n').toStdString();
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({"anim.gif"}));
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        const QString line = kCreator + "CreateAVI():" + c.lastLine;
+        EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n"
+                                             << messages.join('\n').toStdString();
+        EXPECT_EQ(run.err.toStdString(),
+                  ("PellixAnimationConsole: " + QString(c.lastLine) + " (the run log is " + ws.work() + "/" + kLogName
+                   + ")\n")
+                      .toStdString());
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
+    }
+    EXPECT_FALSE(QFileInfo::exists(record + "/probe.args"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderGifCheck, GifCheckTest, ::testing::ValuesIn(kGifCheckCases),
+                         [](const ::testing::TestParamInfo<GifCheckCase>& info) { return info.param.name; });
 
 // The other classic types are not counted afterwards: the encoder's own count tells.
 TEST_F(FakeEncoderTest, AviWmvAndMp4AreNotCountedAfterwards)

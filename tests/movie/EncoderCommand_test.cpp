@@ -625,7 +625,7 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         {"gif", OutputType::Gif, "/o/a.gif",
          {{encoder::GifPaletteArgs(kPattern, 2.5f, kPalette), kPalette, false, none},
           {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif", false,
-           encoder::FrameCounter::Ffprobe}},
+           encoder::FrameCounter::GifBlocks}},
          641, 481, {kPalette}},
         {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi", true, none}},
          641, 481, {}},
@@ -634,7 +634,7 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         // Only the MP4 makes the size even, and the job keeps it so.
         {"mp4", OutputType::Mp4, "/o/a.mp4",
          {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}}, 642, 482, {}},
-        // The generic list's container is unknown: its movie is counted afterwards, as a GIF's is.
+        // The generic list's container is unknown: its movie is counted afterwards.
         {"fallback", OutputType::Fallback, "/o/a.mkv",
          {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv", true, encoder::FrameCounter::Ffprobe}},
          641, 481, {}},

@@ -44,6 +44,10 @@
 #             then as ok
 # A pause lasts 1 s; with $FAKE_FFMPEG_GATE set to 1 it is a wait at the gate,
 # as in the mode gate.
+# An output named *.gif (any case) is written as a GIF of one tiny image per
+# file the input pattern's name prefix finds in its folder (the frames handed
+# over), or of $FAKE_FFMPEG_GIF_FRAMES images; with "cut" there, a GIF that
+# ends before its trailer.
 set -u
 
 record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
@@ -73,8 +77,52 @@ modes=${FAKE_FFMPEG_MODE:-ok}
 mode=$(printf '%s\n' "$modes" | cut -d, -f"$call")
 [ -n "$mode" ] || mode=${modes##*,}
 
+# The input pattern: the argument after the first -i.
+pattern=
+taken=
+for arg in "$@"; do
+    if [ -n "$taken" ]; then
+        pattern=$arg
+        break
+    fi
+    [ "$arg" = -i ] && taken=1
+done
+
+# The files the input pattern's name prefix finds in its folder ("%%" there is one "%").
+frames_handed_over() {
+    folder=$(printf '%s' "${pattern%/*}" | sed 's/%%/%/g')
+    file=${pattern##*/}
+    count=0
+    for frame in "$folder/${file%%%*}"*; do
+        [ -e "$frame" ] && count=$((count + 1))
+    done
+    echo "$count"
+}
+
+write_gif() {
+    images=${FAKE_FFMPEG_GIF_FRAMES:-$(frames_handed_over)}
+    trailer=yes
+    if [ "$images" = cut ]; then
+        images=1
+        trailer=
+    fi
+    {
+        printf 'GIF89a\001\000\001\000\000\000\000'
+        k=0
+        while [ "$k" -lt "$images" ]; do
+            # An image of 1x1: descriptor, LZW code size 2, one sub-block of 1 byte, terminator.
+            printf '\054\000\000\000\000\001\000\001\000\000\002\001\001\000'
+            k=$((k + 1))
+        done
+        [ -z "$trailer" ] || printf '\073'
+    } > "$output"
+}
+
 write_output() {
-    printf 'fake encoder output of call %s\n' "$call" > "$output"
+    case $output in
+    *.[gG][iI][fF]) write_gif ;;
+    *) printf 'fake encoder output of call %s\n' "$call" > "$output" ;;
+    esac
 }
 
 wait_at_gate() {
