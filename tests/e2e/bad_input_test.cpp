@@ -276,6 +276,8 @@ const BadInputCase kWorkingFolderCases[] = {
          s.threeFrames();
          s.dir("work");
          s.basicArgs();
+         // The runner's own folder: one of another user's is refused before the log.
+         s.runnerOwns.append("work");
          s.modes.append({"work", 0555});
          s.work.clear(); // no log can be made there
          s.console = Console::Failure;
@@ -285,7 +287,7 @@ const BadInputCase kWorkingFolderCases[] = {
          s.threeFrames();
          s.dir("work");
          s.file("work/PellixMovieConsole_Log.txt", QByteArray());
-         s.runnerOwns.append("work/PellixMovieConsole_Log.txt");
+         s.runnerOwns += QStringList{"work", "work/PellixMovieConsole_Log.txt"};
          s.modes.append({"work", 0555});
          s.basicArgs();
          s.console = Console::Failure;

@@ -65,13 +65,16 @@ const RequestCase kRequests[] = {
     {"Version", {"--version"}, 0, kVersionLine.c_str(), ""},
     {"NoArguments", {}, 0, "", kUsageMark},
     // Only these words, and only as the one argument, are requests: anything
-    // else is a working folder or a run as always (none of these folders exist).
-    {"HelpInCapitals", {"--HELP"}, 1, "", ""},
-    {"HelpWithOneDash", {"-help"}, 1, "", ""},
+    // else is a working folder, refused here since none of these folders exist.
+    {"HelpInCapitals", {"--HELP"}, 1, kFailureText,
+     "PellixAnimationConsole: the working folder --HELP does not exist (create it, or give a folder of your own)\n"},
+    {"HelpWithOneDash", {"-help"}, 1, kFailureText,
+     "PellixAnimationConsole: the working folder -help does not exist (create it, or give a folder of your own)\n"},
     {"HelpBesideAnotherArgument", {"--help", "--version"}, 1, kFailureText,
-     "PellixAnimationConsole: no frames found in --version (no run log could be written in --help)\n"},
+     "PellixAnimationConsole: the working folder --help does not exist (create it, or give a folder of your own)\n"},
     {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText,
-     "PellixAnimationConsole: no frames found in in (no run log could be written in --version)\n"},
+     "PellixAnimationConsole: the working folder --version does not exist (create it, or give a folder of your "
+     "own)\n"},
 };
 
 class RequestTest : public ConsoleTest, public ::testing::WithParamInterface<RequestCase> {
