@@ -58,6 +58,16 @@ QString FolderOf(const QString& path)
     return slash < 0 ? QString(".") : slash == 0 ? QString("/") : path.left(slash);
 }
 
+// Whether the path's file name is `name` in any letter case; most paths are
+// told apart by their length alone, which matters over many thousand frames.
+bool NamedAs(const QString& path, const QString& name)
+{
+    const qsizetype cut = path.size() - name.size();
+    if (cut < 0 || (cut > 0 && path.at(cut - 1) != QLatin1Char('/')))
+        return false;
+    return QStringView(path).mid(cut).compare(name, Qt::CaseInsensitive) == 0;
+}
+
 bool SameFileAt(const std::optional<fsutil::FileState>& file, const QString& path, const Identify& identify)
 {
     if (!file || path.isEmpty())
@@ -185,8 +195,9 @@ std::optional<KeptFile> KeptFileAtOutput(const QString& output, const QStringLis
     // A file of one name can only be the frame of that name; without it, every frame is compared.
     const QString realName = written->links <= 1 ? FileNameOf(resolve(output)).toString() : QString();
     for (const QString& frame : frames) {
-        const bool candidate = realName.isEmpty() || FileNameOf(frame).compare(realName, Qt::CaseInsensitive) == 0;
-        if (candidate && SameFileAt(written, frame, identify))
+        if (!realName.isEmpty() && !NamedAs(frame, realName))
+            continue;
+        if (SameFileAt(written, frame, identify))
             return KeptFile{frame, "the frame"};
     }
     return std::nullopt;
