@@ -17,10 +17,60 @@ static QString StemOf(const QString& name)
     return name.left(StemLength(name));
 }
 
+static bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A number begins at position `at` of the stem: a digit there, or a + or -
+// with a digit behind it.
+static bool NumberBeginsAt(const QString& stem, int at)
+{
+    if (at >= stem.size())
+        return false;
+    if (IsDigit(stem[at]))
+        return true;
+    const bool sign = stem[at] == QLatin1Char('+') || stem[at] == QLatin1Char('-');
+    return sign && at + 1 < stem.size() && IsDigit(stem[at + 1]);
+}
+
+// A number ends right before the last `length` characters of the stem.
+static bool NumberEndsBefore(const QString& stem, int length)
+{
+    const int at = stem.size() - 1 - length;
+    return at >= 0 && IsDigit(stem[at]);
+}
+
 std::optional<QString> CommonLeadingPart(const QStringList& names)
 {
+    // First the parts after which names carry a number, counting only the
+    // names that carry one there.
     QString best;
     int bestCount = 0;
+    for (const QString& name : names) {
+        const QString stem = StemOf(name);
+        for (int n = 1; n < stem.size(); ++n) {
+            if (!NumberBeginsAt(stem, n))
+                continue;
+            const QString candidate = stem.left(n);
+            int count = 0;
+            for (const QString& other : names) {
+                const QString otherStem = StemOf(other);
+                if (otherStem.left(n) == candidate && NumberBeginsAt(otherStem, n))
+                    ++count;
+            }
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    if (bestCount > 1)
+        return best;
+
+    // Otherwise the part the most names share.
+    best.clear();
+    bestCount = 0;
     for (const QString& name : names) {
         for (int n = 1; n < StemLength(name); ++n) {
             const QString candidate = name.left(n);
@@ -49,6 +99,27 @@ QString CommonTrailingPart(const QStringList& names)
     int bestCount = 0;
     for (const QString& stem : stems) {
         for (int n = 1; n < stem.size(); ++n) {
+            if (!NumberEndsBefore(stem, n))
+                continue;
+            const QString candidate = stem.right(n);
+            int count = 0;
+            for (const QString& otherStem : stems) {
+                if (otherStem.size() > n && otherStem.right(n) == candidate && NumberEndsBefore(otherStem, n))
+                    ++count;
+            }
+            if (count >= bestCount) {
+                best = candidate;
+                bestCount = count;
+            }
+        }
+    }
+    if (bestCount > 1)
+        return best;
+
+    best.clear();
+    bestCount = 0;
+    for (const QString& stem : stems) {
+        for (int n = 1; n < stem.size(); ++n) {
             const QString candidate = stem.right(n);
             int count = 0;
             for (const QString& otherStem : stems) {
@@ -62,11 +133,6 @@ QString CommonTrailingPart(const QStringList& names)
         }
     }
     return best;
-}
-
-static bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 static bool DigitsAlone(const QString& stem)
@@ -188,6 +254,17 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
                 selected.append(name);
         }
     }
+
+    // Names without a number next to the shared part drop out, unless no
+    // selected name has one there.
+    QStringList withNumber;
+    for (const QString& name : selected) {
+        const QString stem = StemOf(name);
+        if (leading ? NumberBeginsAt(stem, L) : NumberEndsBefore(stem, L))
+            withNumber.append(name);
+    }
+    if (!withNumber.isEmpty())
+        selected = withNumber;
 
     auto variablePart = [&](const QString& name) {
         const QString stem = StemOf(name);
