@@ -59,7 +59,7 @@ TEST_F(FolderScanTest, UnpaddedFramesAreListedByNameAndPlayedByNumber)
     EXPECT_EQ(scanner.m_lstFramePaths, Prefixed(Folder() + "/", Range("frame_%d.png", 1, 120)));
 }
 
-TEST_F(FolderScanTest, NumberNamesAndScreenshotsGiveEveryImageOnce)
+TEST_F(FolderScanTest, EveryImageOfTheSeriesOnceAndNoOther)
 {
     struct Case {
         const char* folder;
@@ -74,6 +74,7 @@ TEST_F(FolderScanTest, NumberNamesAndScreenshotsGiveEveryImageOnce)
           "Screenshot (11).png"},
          {},
          "Screenshot ("},
+        {"beside a flower", Range("frame_%d.png", 1, 12), {"flower.png"}, "frame_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
