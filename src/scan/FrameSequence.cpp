@@ -4,7 +4,6 @@
 #include "util/NameEncoding.h"
 
 #include <QFile>
-
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
