@@ -333,23 +333,6 @@ TEST_F(FactorTest, ReadsTheSameNumberInEveryLocale)
 // ---------------------------------------------------------------------------
 // With the real encoder: the README's own example under a German locale.
 
-// The durations of the GIF's frames as ffprobe reads its packets, in seconds.
-QList<double> PacketDurations(const QString& path, QString* errors)
-{
-    QByteArray out;
-    QList<double> durations;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=duration_time", "-of",
-                       "csv=p=0", path},
-                      &out, errors))
-        return durations;
-    for (const QByteArray& line : out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            durations.append(line.trimmed().toDouble());
-    }
-    return durations;
-}
-
 // One program for both spellings: the locale is built once.
 TEST(GermanGif, PlaysAtTenFramesPerSecondWithPointOrComma)
 {
@@ -370,7 +353,8 @@ TEST(GermanGif, PlaysAtTenFramesPerSecondWithPointOrComma)
         ASSERT_TRUE(run.normalExit()) << run.describe();
         ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
 
-        const QList<double> durations = PacketDurations(gif, &errors);
+        // Each frame's duration in seconds, as ffprobe reads its packets.
+        const QList<double> durations = ProbeEntries(gif, "packet=duration_time", &errors);
         ASSERT_EQ(durations.size(), frames) << errors.toStdString();
         // Ten frames take one second. A GIF counts delays in hundredths while
         // the time stamps count in 25ths, so single frames may show 0.08 or 0.12 s.
