@@ -55,6 +55,14 @@ void TellFailure(const QString& reason)
     std::fflush(stderr);
 }
 
+// A run refused before it wrote anything, the run log included.
+void RefuseBeforeStart(const QString& reason)
+{
+    std::puts("\n\nFailed to create AVI\n");
+    std::fprintf(stderr, "PellixAnimationConsole: %s. Nothing was written.\n", reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void PrintHelp(std::initializer_list<const char*> lines)
 {
     for (const char* line : lines)
@@ -106,6 +114,12 @@ int PellixMain(int& argc, char** argv)
     const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
     if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
+
+    const QString unreadable = commandline::UnreadablePathsText(commandline::PathArguments(argc, argv));
+    if (!unreadable.isEmpty()) {
+        RefuseBeforeStart(unreadable);
+        return 1;
+    }
 
     // From here on a stop signal ends the run cleanly instead of at once.
     stopsignals::Install();

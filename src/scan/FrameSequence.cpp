@@ -1,7 +1,9 @@
 #include "scan/FrameSequence.h"
 
 #include "util/ImageFormats.h"
+#include "util/NameEncoding.h"
 
+#include <QFile>
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
@@ -435,6 +437,16 @@ QString Joined(std::initializer_list<QStringView> pieces)
 bool IsAcceptedImageName(const QString& name)
 {
     return name.contains(QLatin1Char('.')) && imageformats::FormatNameOf(imageformats::ExtensionOf(name));
+}
+
+bool IsUnreadableImageName(const QByteArray& rawName)
+{
+    // ASCII comes back whole in every file-name encoding: most names are not decoded.
+    if (std::all_of(rawName.begin(), rawName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    const QString name = QFile::decodeName(rawName);
+    return !nameencoding::NamesTheSameFile(rawName, name) && !name.startsWith(QLatin1Char('.'))
+        && IsAcceptedImageName(name);
 }
 
 int StemLength(const QString& name)

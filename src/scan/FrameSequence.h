@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,6 +14,11 @@ namespace frameseq {
 // True when the name ends in "." and one of the accepted image extensions
 // (jpg, jpeg, tif, tiff, bmp, png, gif), in any letter case.
 bool IsAcceptedImageName(const QString& name);
+
+// True for a folder entry's raw name that a listing shows as an image (not
+// hidden, an accepted extension) although its listed text no longer names
+// the file: its bytes are not valid in the file-name encoding.
+bool IsUnreadableImageName(const QByteArray& rawName);
 
 // Length of the name without its last "." and the extension behind it. The
 // extension is measured in UTF-8 bytes, as the byte-string extension helper

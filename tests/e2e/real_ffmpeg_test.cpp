@@ -242,18 +242,7 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderNaming, NamingTest, ::testing::ValuesIn(kNam
 // The presentation times of the first video stream's frames, in seconds.
 QList<double> FrameTimes(const QString& path, QString* errors)
 {
-    QByteArray out;
-    QList<double> times;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
-                       "-of", "csv=p=0", path},
-                      &out, errors))
-        return times;
-    for (const QByteArray& line : out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            times.append(line.trimmed().toDouble());
-    }
-    return times;
+    return ProbeEntries(path, "frame=best_effort_timestamp_time", errors);
 }
 
 struct SpeedCase {
