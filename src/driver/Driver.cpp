@@ -52,15 +52,20 @@ void TellUser(const QString& line)
 }
 
 // Why, and where the run log is.
-QString FailureLine(const QString& reason)
+void TellFailure(const QString& reason)
 {
     const QString where = plUtils::m_Logfile.is_open()
         ? "the run log is " + QString::fromStdString(plUtils::m_sLogFileName)
         : "no run log could be written in " + WorkingFolder();
-    return reason + " (" + where + ")";
+    TellUser(reason + " (" + where + ")");
 }
 
-void TellFailure(const QString& reason) { TellUser(FailureLine(reason)); }
+// A run refused before it wrote anything, the run log included.
+void RefuseBeforeStart(const QString& reason)
+{
+    std::puts("\n\nFailed to create AVI\n");
+    TellUser(reason + ". Nothing was written.");
+}
 
 void PrintHelp(std::initializer_list<const char*> lines)
 {
@@ -83,14 +88,12 @@ bool AnswerHelpRequest(const char* firstArgument)
     return false;
 }
 
-// A run that must not write in its working folder ends before it starts:
-// the help asked for, or the failure text and `line`.
-int RefuseTheRun(char** argv, const QString& line)
+// A run that must not write in its working folder ends before it starts,
+// with the help asked for or as refused.
+int RefuseTheRun(char** argv, const QString& reason)
 {
-    if (!AnswerHelpRequest(argv[1])) {
-        std::puts("\n\nFailed to create AVI\n");
-        TellUser(line);
-    }
+    if (!AnswerHelpRequest(argv[1]))
+        RefuseBeforeStart(reason);
     return 1;
 }
 
@@ -140,6 +143,12 @@ int PellixMain(int& argc, char** argv)
     if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
 
+    const QString unreadable = commandline::UnreadablePathsText(commandline::PathArguments(argc, argv));
+    if (!unreadable.isEmpty()) {
+        RefuseBeforeStart(unreadable);
+        return 1;
+    }
+
     g_sPellixTempPath = argv[1];
     // Nothing is written in a folder where another user could plant links.
     const QString unfitFolder = workfolder::ProblemOf(WorkingFolder());
@@ -151,7 +160,7 @@ int PellixMain(int& argc, char** argv)
     const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();
     plUtils::InitLog(logPath.toStdString(), true);
     if (!plUtils::m_sLogRefusal.empty())
-        return RefuseTheRun(argv, FailureLine(QString::fromStdString(plUtils::m_sLogRefusal)));
+        return RefuseTheRun(argv, QString::fromStdString(plUtils::m_sLogRefusal));
     WriteAppVersionIntoLogFile();
 
     std::string arguments = "Args-> ";

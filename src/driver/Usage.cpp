@@ -54,7 +54,8 @@ Arguments:
 Options, after the three arguments:
   -FR, -fr RATE           frames per second of every type but GIF (default 16)
   -SF, -sf FACTOR         time factor of GIF and other types: every time stamp
-                          is multiplied by it (default 1.0)
+                          is multiplied by it (default 1.0); 2.5 and 2,5 are
+                          the same number in every locale
   -IMG_DIM, -img-dim W H  frame size of MP4, odd values raised to even
                           (default 800 600)
   -PELLIX_IMAGES FLAG     not 0: the frames are WORKDIR/_pltImgTemp_N.ext,
@@ -77,6 +78,9 @@ Files in WORKDIR:
 Exit status: 0 for --help, -h, --version and no arguments. After a run with
 arguments it is 1, success included; the console tells the outcome:
 "Animation created successfully!!!" or "Failed to create AVI".
+
+WORKDIR, IMAGEDIR, OUTPUT and the names of the images must be valid UTF-8:
+others make the run fail before anything is staged (convmv renames files).
 
 A first argument containing /gif or /avi prints a short help instead.
 Environment: PELLIX_DIR, PELLIX_ENCODER_TIMEOUT.

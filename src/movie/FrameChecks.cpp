@@ -2,6 +2,7 @@
 
 #include "movie/FrameNames.h"
 #include "util/ImageFormats.h"
+#include "util/NameEncoding.h"
 
 #include <limits>
 
@@ -119,6 +120,16 @@ QString FormatMismatchText(const FormatMismatch& mismatch)
 {
     return QString("frame %1 is %2, but the series starts with %3 frames: the encoder reads one format per series")
         .arg(mismatch.frame, mismatch.format, mismatch.firstFormat);
+}
+
+QString UnreadableNamesText(const QString& folder, const QByteArrayList& names)
+{
+    const bool one = names.size() == 1;
+    return QString("%1 image %2 in %3 %4 not valid %5 (%6%7), so the tool cannot open %8; rename %9 to %5, for "
+                   "example with convmv -f latin1 -t utf8 --notest")
+        .arg(QString::number(names.size()), one ? "name" : "names", folder, one ? "is" : "are",
+             nameencoding::FileNameEncoding(), one ? "" : "for example ", nameencoding::QuotedBytes(names.first()),
+             one ? "that file" : "those files", one ? "it" : "them");
 }
 
 QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,

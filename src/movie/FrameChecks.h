@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -43,6 +44,11 @@ std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, c
 
 // "frame <path> is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"
 QString SizeMismatchText(const SizeMismatch& mismatch);
+
+// Why the images of `folder` whose raw names are `names` (at least one)
+// cannot be frames: "12 image names in <folder> are not valid UTF-8 (for
+// example "f\xe9te_1.png"), ...", with what to do about it.
+QString UnreadableNamesText(const QString& folder, const QByteArrayList& names);
 
 // The file at a path, or nullopt when there is none; files are compared by
 // device and inode, so that two spellings of one path (relative, through a

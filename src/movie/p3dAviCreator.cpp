@@ -170,6 +170,11 @@ bool p3dAviCreator::CreateAVI()
     JobRun job;
     if (!GetTheImages())
         return false;
+    // Such images would be left out, or staged under names that are no file.
+    if (!m_CAEData.m_lstUnreadableNames.isEmpty()) {
+        Failed("CreateAVI", framechecks::UnreadableNamesText(m_sInputFolder, m_CAEData.m_lstUnreadableNames));
+        return false;
+    }
     const QStringList& found = m_CAEData.m_lstFramePaths;
     if (found.isEmpty()) {
         Failed("CreateAVI", "no frames found in " + m_sInputFolder);

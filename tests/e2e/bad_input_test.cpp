@@ -182,9 +182,11 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         : scene.console == Console::Failure                 ? kFailureText
                                                             : "";
     EXPECT_EQ(run.out.toStdString(), console) << run.describe();
-    // A failure tells why on standard error, in one line, with where the log is.
+    // A failure tells why on standard error, in one line, with where the log is, or,
+    // refused before it started, that nothing was written.
     if (scene.console == Console::Failure) {
-        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ") && run.err.endsWith(")\n")
+        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ")
+                    && (run.err.endsWith(")\n") || run.err.endsWith(". Nothing was written.\n"))
                     && run.err.count('\n') == 1)
             << run.describe();
     } else if (scene.console == Console::Success) {

@@ -38,6 +38,8 @@ const QString kJobFailed = kJob + "CreateMovie():AVI creation failed";
 
 // The one line a failed run writes on standard error.
 QString StderrLine(const QString& text) { return "PellixAnimationConsole: " + text + "\n"; }
+// The line of a run refused before it wrote anything.
+QString RefusedLine(const QString& reason) { return reason + ". Nothing was written."; }
 
 // Root's own group is private when nobody else is in it: listed, or as their own group.
 QString RootGroupNotPrivate()
@@ -161,7 +163,7 @@ TEST_P(WorkingFolderTest, RefusedBeforeAnythingIsWrittenThere)
     const QString advice = c.chmodAdvice ? "chmod go-w " + work + ", or give a folder of your own"
                          : QString(c.rule) == "does not exist" ? QString("create it, or give a folder of your own")
                                                                : QString("give a folder of your own");
-    ExpectRefused(run, "the working folder " + work + " " + c.rule + " (" + advice + ")");
+    ExpectRefused(run, RefusedLine("the working folder " + work + " " + c.rule + " (" + advice + ")"));
     EXPECT_TRUE(SameTree(before, SnapshotTree(ws.root(), {"bin", "record"})));
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
@@ -188,8 +190,8 @@ TEST_F(SafeFolderTest, TmpItselfIsRefused)
 
     const ToolRun run = runTool(gifArgs("/tmp"));
 
-    ExpectRefused(run, "the working folder /tmp is writable by every user, who could plant links there "
-                       "(chmod go-w /tmp, or give a folder of your own)");
+    ExpectRefused(run, RefusedLine("the working folder /tmp is writable by every user, who could plant links there "
+                                   "(chmod go-w /tmp, or give a folder of your own)"));
     EXPECT_EQ(ToStd(stateOfNames()), ToStd(before));
 }
 
@@ -282,9 +284,7 @@ TEST_P(PlantedEntryTest, RunFailsNamingItAndNothingItLeadsToIsTouched)
 
     const bool isLog = QString(c.file) == kLogName;
     const QString refusal = planted + " is " + KindText(c.plant) + ", not a regular file";
-    const QString where = isLog ? "no run log could be written in " + ws.work()
-                                : "the run log is " + ws.work() + "/" + kLogName;
-    ExpectRefused(run, refusal + " (" + where + ")");
+    ExpectRefused(run, isLog ? RefusedLine(refusal) : refusal + " (the run log is " + ws.work() + "/" + kLogName + ")");
 
     // What was planted stands as it was; where it leads, nothing changed or appeared.
     EXPECT_EQ(SnapshotTree(ws.work()).value(c.file).toStdString(), plantedBefore.toStdString());

@@ -55,6 +55,16 @@ TEST(FrameFormats, TextNamesTheFrameAndBothFormats)
               "series");
 }
 
+TEST(UnreadableNames, TextCountsThemShowsOneAndSaysWhatToDo)
+{
+    EXPECT_EQ(framechecks::UnreadableNamesText("/in", {"f\xe9te_1.png", "f\xe9te_2.png"}).toStdString(),
+              "2 image names in /in are not valid UTF-8 (for example \"f\\xe9te_1.png\"), so the tool cannot open "
+              "those files; rename them to UTF-8, for example with convmv -f latin1 -t utf8 --notest");
+    EXPECT_EQ(framechecks::UnreadableNamesText("/in", {"\xff.gif"}).toStdString(),
+              "1 image name in /in is not valid UTF-8 (\"\\xff.gif\"), so the tool cannot open that file; rename it "
+              "to UTF-8, for example with convmv -f latin1 -t utf8 --notest");
+}
+
 // ---------------------------------------------------------------------------
 // Product-made frames against the pattern the encoder reads them through.
 
