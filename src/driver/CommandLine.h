@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
 #include <variant>
+#include <vector>
 
 // The command line as values: what the job is to do, read from the arguments
 // without logging or touching any global.
@@ -33,5 +35,29 @@ struct MissingValue {
 // contains (case-sensitively); values are tested for option names too, and
 // the last occurrence of an option wins.
 std::variant<Options, MissingValue> ParseArguments(int argc, const char* const* argv);
+
+// A number as C's strtod reads it in the C locale, whatever the process's
+// locale, with a comma taken for the decimal point: "2.5" and "2,5" are both
+// two and a half.
+struct NumberText {
+    double value = 0.0;    // what the front of the text reads; 0 without digits
+    bool isNumber = false; // the whole text is the number (blanks before it allowed)
+};
+NumberText ReadDecimal(const char* text);
+
+// A path given on the command line: which one ("working folder", "image
+// folder", "output") and its bytes.
+struct PathArgument {
+    const char* role;
+    QByteArray bytes;
+};
+
+// The working folder, image folder and output of the vector, those given.
+std::vector<PathArgument> PathArguments(int argc, const char* const* argv);
+
+// Names every path whose bytes do not come back from the tool's text for it
+// (they are not valid UTF-8): such a path would name another file or none.
+// Empty when every path comes back whole.
+QString UnreadablePathsText(const std::vector<PathArgument>& paths);
 
 } // namespace commandline

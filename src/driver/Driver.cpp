@@ -3,6 +3,7 @@
 #include "driver/CommandLine.h"
 #include "driver/StartupRuntimeFolder.h"
 #include "driver/Usage.h"
+#include "driver/WorkingFolderCheck.h"
 #include "movie/Progress.h"
 #include "util/CleanTrails.h"
 #include "util/FolderLock.h"
@@ -11,7 +12,6 @@
 #include "util/plUtils.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -44,21 +44,57 @@ void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); 
 
 bool Contains(const char* argument, const char* name) { return std::strstr(argument, name) != nullptr; }
 
-// One line on standard error for a failed run: why, and where the run log is.
+// One line on standard error for a failed run.
+void TellUser(const QString& line)
+{
+    std::fprintf(stderr, "PellixAnimationConsole: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Why, and where the run log is.
 void TellFailure(const QString& reason)
 {
-    const QString log = QString::fromStdString(plUtils::m_sLogFileName);
-    const QString where = QFileInfo(log).isFile() ? "the run log is " + log
-                                                  : "no run log could be written in " + WorkingFolder();
-    std::fprintf(stderr, "PellixAnimationConsole: %s (%s)\n", reason.toLocal8Bit().constData(),
-                 where.toLocal8Bit().constData());
-    std::fflush(stderr);
+    const QString where = plUtils::m_Logfile.is_open()
+        ? "the run log is " + QString::fromStdString(plUtils::m_sLogFileName)
+        : "no run log could be written in " + WorkingFolder();
+    TellUser(reason + " (" + where + ")");
+}
+
+// A run refused before it wrote anything, the run log included.
+void RefuseBeforeStart(const QString& reason)
+{
+    std::puts("\n\nFailed to create AVI\n");
+    TellUser(reason + ". Nothing was written.");
 }
 
 void PrintHelp(std::initializer_list<const char*> lines)
 {
     for (const char* line : lines)
         std::puts(line);
+}
+
+// The help texts asked for by "/gif" or "/avi" in the first argument; false when none is.
+bool AnswerHelpRequest(const char* firstArgument)
+{
+    if (Contains(firstArgument, "/gif")) {
+        PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> ", "FR - Frame Rate\n"});
+        return true;
+    }
+    if (Contains(firstArgument, "/avi")) {
+        PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> <-S value> ", "FR - Frame Rate",
+                   "S  - Size  value is percentage"});
+        return true;
+    }
+    return false;
+}
+
+// A run that must not write in its working folder ends before it starts,
+// with the help asked for or as refused.
+int RefuseTheRun(char** argv, const QString& reason)
+{
+    if (!AnswerHelpRequest(argv[1]))
+        RefuseBeforeStart(reason);
+    return 1;
 }
 
 } // namespace
@@ -107,11 +143,24 @@ int PellixMain(int& argc, char** argv)
     if (AnswerRequest(RequestOf(argc, argv)))
         return 0;
 
+    const QString unreadable = commandline::UnreadablePathsText(commandline::PathArguments(argc, argv));
+    if (!unreadable.isEmpty()) {
+        RefuseBeforeStart(unreadable);
+        return 1;
+    }
+
+    g_sPellixTempPath = argv[1];
+    // Nothing is written in a folder where another user could plant links.
+    const QString unfitFolder = workfolder::ProblemOf(WorkingFolder());
+    if (!unfitFolder.isEmpty())
+        return RefuseTheRun(argv, unfitFolder);
+
     // From here on a stop signal ends the run cleanly instead of at once.
     stopsignals::Install();
-    g_sPellixTempPath = argv[1];
     const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();
     plUtils::InitLog(logPath.toStdString(), true);
+    if (!plUtils::m_sLogRefusal.empty())
+        return RefuseTheRun(argv, QString::fromStdString(plUtils::m_sLogRefusal));
     WriteAppVersionIntoLogFile();
 
     std::string arguments = "Args-> ";
@@ -140,15 +189,8 @@ int PellixMain(int& argc, char** argv)
 
 bool CreateMovie(int argc, char** argv)
 {
-    if (Contains(argv[1], "/gif")) {
-        PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> ", "FR - Frame Rate\n"});
+    if (AnswerHelpRequest(argv[1]))
         return false;
-    }
-    if (Contains(argv[1], "/avi")) {
-        PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> <-S value> ", "FR - Frame Rate",
-                   "S  - Size  value is percentage"});
-        return false;
-    }
     if (argc == 2)
         return false;
 
@@ -158,8 +200,11 @@ bool CreateMovie(int argc, char** argv)
         Log("CreateMovie():ParseCommandLine failed ");
         return false;
     }
-    if (s_workFolderLock.Acquire(WorkingFolder()) == FolderLock::State::InUse) {
-        const std::string reason = "the working folder is in use by another run: " + std::string(g_sPellixTempPath);
+    const FolderLock::State lock = s_workFolderLock.Acquire(WorkingFolder());
+    if (lock == FolderLock::State::InUse || lock == FolderLock::State::Refused) {
+        const std::string reason = lock == FolderLock::State::InUse
+            ? "the working folder is in use by another run: " + std::string(g_sPellixTempPath)
+            : s_workFolderLock.refusal().toStdString();
         Log("CreateMovie():" + reason);
         Log("CreateMovie():AVI creation failed");
         std::puts("\n\nFailed to create AVI\n");

@@ -55,7 +55,8 @@ Options, after the three arguments:
   -FR, -fr RATE           frames per second of every type but GIF; no effect
                           on a GIF (default 16)
   -SF, -sf FACTOR         time factor of GIF and other types: every time stamp
-                          is multiplied by it (default 1.0); 0.5 or more for
+                          is multiplied by it (default 1.0); 2.5 and 2,5 are
+                          the same number in every locale; 0.5 or more for
                           a GIF, which shows at most 50 frames per second
   -IMG_DIM, -img-dim W H  frame size of MP4, odd values raised to even
                           (default 800 600)
@@ -79,6 +80,9 @@ Files in WORKDIR:
 Exit status: 0 for --help, -h, --version and no arguments. After a run with
 arguments it is 1, success included; the console tells the outcome:
 "Animation created successfully!!!" or "Failed to create AVI".
+
+WORKDIR, IMAGEDIR, OUTPUT and the names of the images must be valid UTF-8:
+others make the run fail before anything is staged (convmv renames files).
 
 A first argument containing /gif or /avi prints a short help instead.
 Environment: PELLIX_DIR, PELLIX_ENCODER_TIMEOUT.

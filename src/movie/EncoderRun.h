@@ -18,8 +18,11 @@ namespace encoder {
 struct RunRequest {
     QString program;
     QStringList args;
-    QString errorCapture;  // standard error goes here, the file truncated first
-    QString outputCapture; // standard output, likewise
+    // Standard error goes to the file this path reaches, truncated first;
+    // standard output likewise. The job hands over "/proc/self/fd/N" of files
+    // it opened itself, so that nothing standing under their names is followed.
+    QString errorCapture;
+    QString outputCapture;
     QString output;        // the file the run writes: watched while it runs, measured after; empty: none
     QString framePrefix;   // a frame file of this name prefix held open counts as progress; empty: not looked for
     int limitMs = -1;      // how long the program may show no progress; -1: for ever

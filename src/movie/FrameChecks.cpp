@@ -2,6 +2,7 @@
 
 #include "movie/FrameNames.h"
 #include "util/ImageFormats.h"
+#include "util/NameEncoding.h"
 
 #include <limits>
 
@@ -51,6 +52,31 @@ bool NamedAsThePatternReadsIt(const ProductName& name, int width, const QString&
     return padded && name.extension == QStringView(extension);
 }
 
+// The folder part of a path as the file system reads it: "." without a "/".
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QString(".") : slash == 0 ? QString("/") : path.left(slash);
+}
+
+// Whether the path's file name is `name` in any letter case; most paths are
+// told apart by their length alone, which matters over many thousand frames.
+bool NamedAs(const QString& path, const QString& name)
+{
+    const qsizetype cut = path.size() - name.size();
+    if (cut < 0 || (cut > 0 && path.at(cut - 1) != QLatin1Char('/')))
+        return false;
+    return QStringView(path).mid(cut).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool SameFileAt(const std::optional<fsutil::FileState>& file, const QString& path, const Identify& identify)
+{
+    if (!file || path.isEmpty())
+        return false;
+    const std::optional<fsutil::FileState> other = identify(path);
+    return other && fsutil::SameFile(*file, *other);
+}
+
 } // namespace
 
 std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, const SizeOf& sizeOf)
@@ -94,6 +120,16 @@ QString FormatMismatchText(const FormatMismatch& mismatch)
 {
     return QString("frame %1 is %2, but the series starts with %3 frames: the encoder reads one format per series")
         .arg(mismatch.frame, mismatch.format, mismatch.firstFormat);
+}
+
+QString UnreadableNamesText(const QString& folder, const QByteArrayList& names)
+{
+    const bool one = names.size() == 1;
+    return QString("%1 image %2 in %3 %4 not valid %5 (%6%7), so the tool cannot open %8; rename %9 to %5, for "
+                   "example with convmv -f latin1 -t utf8 --notest")
+        .arg(QString::number(names.size()), one ? "name" : "names", folder, one ? "is" : "are",
+             nameencoding::FileNameEncoding(), one ? "" : "for example ", nameencoding::QuotedBytes(names.first()),
+             one ? "that file" : "those files", one ? "it" : "them");
 }
 
 QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
@@ -147,6 +183,40 @@ QString ProductFrameProblem(const QStringList& frames, const QString& workFolder
     if (identify(readPath(expected)))
         return "frame " + readPath(expected) + " would be read after the last frame found";
     return QString();
+}
+
+std::optional<KeptFile> KeptFileAtOutput(const QString& output, const QStringList& frames,
+                                         const QList<KeptFile>& ownFiles, const Identify& identify,
+                                         const Resolve& resolve)
+{
+    const std::optional<fsutil::FileState> written = identify(output);
+    if (!written) {
+        const std::optional<fsutil::FileState> folder = identify(FolderOf(output));
+        for (const KeptFile& own : ownFiles) {
+            if (!own.path.isEmpty() && FileNameOf(own.path) == FileNameOf(output)
+                && SameFileAt(folder, FolderOf(own.path), identify))
+                return own;
+        }
+        return std::nullopt;
+    }
+    for (const KeptFile& own : ownFiles) {
+        if (SameFileAt(written, own.path, identify))
+            return own;
+    }
+    // A file of one name can only be the frame of that name; without it, every frame is compared.
+    const QString realName = written->links <= 1 ? FileNameOf(resolve(output)).toString() : QString();
+    for (const QString& frame : frames) {
+        if (!realName.isEmpty() && !NamedAs(frame, realName))
+            continue;
+        if (SameFileAt(written, frame, identify))
+            return KeptFile{frame, "the frame"};
+    }
+    return std::nullopt;
+}
+
+QString OutputOverwritesText(const QString& output, const KeptFile& kept)
+{
+    return "the output " + output + " is " + kept.role + " " + kept.path + ", which the movie would overwrite";
 }
 
 } // namespace framechecks

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayList>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,11 @@ std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, c
 // "frame <path> is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"
 QString SizeMismatchText(const SizeMismatch& mismatch);
 
+// Why the images of `folder` whose raw names are `names` (at least one)
+// cannot be frames: "12 image names in <folder> are not valid UTF-8 (for
+// example "f\xe9te_1.png"), ...", with what to do about it.
+QString UnreadableNamesText(const QString& folder, const QByteArrayList& names);
+
 // The file at a path, or nullopt when there is none; files are compared by
 // device and inode, so that two spellings of one path (relative, through a
 // link) name the same file.
@@ -57,5 +64,29 @@ constexpr int kLastStartNumber = 4;
 // extension; empty when it would. Names the first missing or odd frame.
 QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
                             const QString& extension, const Identify& identify);
+
+// A file the output must never be written over: a frame the encoder reads,
+// the run log, a capture file of the encoder.
+struct KeptFile {
+    QString path;
+    QString role; // "the frame", "the run log", "the capture file"
+};
+
+// The real path of a file, links followed; empty when nothing is there.
+using Resolve = std::function<QString(const QString& path)>;
+
+// The kept file that writing the output would overwrite, or nullopt. Files
+// are compared by device and inode, so that a link to a frame, a hard link to
+// it or another spelling of its path are found; a file not there yet (a
+// capture before the first run) by its folder and name. The frames lie in
+// one folder: when the output has one name only, the frame of that name (in
+// any letter case) is the only one that can be it; only an output with
+// several names (a hard link) is compared with every frame.
+std::optional<KeptFile> KeptFileAtOutput(const QString& output, const QStringList& frames,
+                                         const QList<KeptFile>& ownFiles, const Identify& identify,
+                                         const Resolve& resolve);
+
+// "the output <output> is the frame <path>, which the movie would overwrite"
+QString OutputOverwritesText(const QString& output, const KeptFile& kept);
 
 } // namespace framechecks

@@ -8,6 +8,7 @@
 #include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
 #include "util/MemoryFile.h"
+#include "util/OwnFile.h"
 #include "util/StopSignals.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
@@ -24,6 +25,8 @@ namespace {
 
 const std::string kPrefix = "PellixAnimationConsole::p3dAviCreator::";
 const char* const kPaletteName = "_tlp_palette_.png";
+const char* const kErrorCaptureName = "StdErrorFile_Movie.txt";
+const char* const kOutputCaptureName = "StdOutputFile_Movie.txt";
 
 void Log(const std::string& operation, const std::string& event)
 {
@@ -89,6 +92,28 @@ QString ProbePath(const QString& encoderPath, const QString& probeOnPath)
 {
     const QFileInfo beside(QFileInfo(encoderPath).path() + "/ffprobe");
     return beside.isFile() && beside.isExecutable() ? beside.filePath() : probeOnPath;
+}
+
+// A capture file of the encoder, opened as the tool's own file and emptied;
+// closed (nothing open) with the reason in `problem` when it cannot be one.
+fsutil::OwnFile OpenCapture(const QString& path, QString* problem)
+{
+    fsutil::OwnFile capture = fsutil::OwnFile::Open(QFile::encodeName(path), fsutil::OwnFile::Access::Truncate);
+    if (!capture.isOpen())
+        *problem = capture.refusal().isEmpty() ? "the capture file " + path + " cannot be written: " + capture.error()
+                                               : capture.refusal();
+    return capture;
+}
+
+// The frame, the run log or the capture file that writing the output would overwrite.
+std::optional<framechecks::KeptFile> KeptFileAtOutput(const QString& output, const QStringList& frames,
+                                                      const QString& workFolder)
+{
+    const QList<framechecks::KeptFile> ownFiles = {{QString::fromStdString(plUtils::m_sLogFileName), "the run log"},
+                                                   {workFolder + "/" + kErrorCaptureName, "the capture file"},
+                                                   {workFolder + "/" + kOutputCaptureName, "the capture file"}};
+    const auto realPath = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    return framechecks::KeptFileAtOutput(output, frames, ownFiles, fsutil::StateOf, realPath);
 }
 
 // What ffprobe answered on standard output and said on standard error, and
@@ -180,6 +205,11 @@ bool p3dAviCreator::CreateAVI()
     }
     if (!GetTheImages())
         return false;
+    // Such images would be left out, or staged under names that are no file.
+    if (!m_CAEData.m_lstUnreadableNames.isEmpty()) {
+        Failed("CreateAVI", framechecks::UnreadableNamesText(m_sInputFolder, m_CAEData.m_lstUnreadableNames));
+        return false;
+    }
     const QStringList& found = m_CAEData.m_lstFramePaths;
     if (found.isEmpty()) {
         Failed("CreateAVI", "no frames found in " + m_sInputFolder);
@@ -187,6 +217,10 @@ bool p3dAviCreator::CreateAVI()
     }
     if (const auto mismatch = framechecks::FirstFrameOfAnotherFormat(found)) {
         Failed("CreateAVI", framechecks::FormatMismatchText(*mismatch));
+        return false;
+    }
+    if (const auto kept = KeptFileAtOutput(m_sOutputFile, found, m_sWorkingFolder)) {
+        Failed("CreateAVI", framechecks::OutputOverwritesText(m_sOutputFile, *kept));
         return false;
     }
     std::optional<StagedCopies> staged =
@@ -279,6 +313,15 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
     m_nImageHeight = job.plan.height;
+    // The encoder follows links and opens what it finds: the names of the
+    // files it writes for the job (the palette) are cleared first.
+    for (const QString& file : job.plan.intermediateFiles) {
+        const QString problem = fsutil::ClearForWriting(file);
+        if (!problem.isEmpty()) {
+            Failed("CreateAVI", problem);
+            return QString();
+        }
+    }
     return encoderPath;
 }
 
@@ -526,11 +569,22 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             Log("RunExternalApp", "PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of "
                     + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
 
+        // The captures are handed over as the files opened here, so nothing under their names is followed.
+        QString problem;
+        const fsutil::OwnFile errorCapture = OpenCapture(m_sWorkingFolder + "/" + kErrorCaptureName, &problem);
+        const fsutil::OwnFile outputCapture =
+            problem.isEmpty() ? OpenCapture(m_sWorkingFolder + "/" + kOutputCaptureName, &problem) : fsutil::OwnFile();
+        if (!problem.isEmpty()) {
+            Log("RunExternalApp", "failed: " + problem);
+            NoteFailure(problem);
+            return false;
+        }
+
         encoder::RunRequest request;
         request.program = app;
         request.args = planned.args;
-        request.errorCapture = m_sWorkingFolder + "/StdErrorFile_Movie.txt";
-        request.outputCapture = m_sWorkingFolder + "/StdOutputFile_Movie.txt";
+        request.errorCapture = errorCapture.path();
+        request.outputCapture = outputCapture.path();
         request.output = planned.output;
         request.framePrefix = m_bPellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
         request.limitMs = m_Settings.limitMs;

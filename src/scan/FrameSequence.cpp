@@ -1,10 +1,13 @@
 #include "scan/FrameSequence.h"
 
 #include "util/ImageFormats.h"
+#include "util/NameEncoding.h"
 
+#include <QFile>
 #include <QStringView>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <unordered_map>
@@ -18,6 +21,11 @@ QString ExtensionOf(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
 bool HasPrefix(QStringView text, QStringView prefix)
@@ -72,7 +80,7 @@ struct Winner {
 };
 
 template <typename SharedLength, typename EndChar>
-Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<int>& stemLengths,
+Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<QStringView>& stems,
                       SharedLength sharedLength, EndChar endChar)
 {
     std::unordered_map<char16_t, Group> groups;
@@ -93,7 +101,7 @@ Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<i
     Winner w;
     const Group* winnerGroup = nullptr;
     for (int i = 0; i < int(texts.size()); ++i) {
-        if (stemLengths[i] < 2)
+        if (stems[size_t(i)].size() < 2)
             continue; // no candidate: a candidate is shorter than the stem
         const Group& g = groups.at(endChar(texts[i]));
         if (g.count >= w.count) {
@@ -103,7 +111,127 @@ Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<i
         }
     }
     if (winnerGroup)
-        w.length = std::min(stemLengths[w.text] - 1, winnerGroup->shared);
+        w.length = std::min(int(stems[size_t(w.text)].size()) - 1, winnerGroup->shared);
+    return w;
+}
+
+bool IsSign(QChar c)
+{
+    return c == QLatin1Char('+') || c == QLatin1Char('-');
+}
+
+// A stem read from its front: its leading parts, and the number that begins
+// right after one (a digit, or a sign and a digit, as the number reading
+// takes them).
+struct FrontEnd {
+    static QChar At(QStringView stem, int i) { return stem[i]; }
+    // What the leading part of length `to` holds beyond that of length `from`.
+    static QStringView Between(QStringView stem, int from, int to) { return stem.mid(from, to - from); }
+    static bool NumberAt(QStringView stem, int i)
+    {
+        return i < stem.size()
+            && (IsAsciiDigit(stem[i]) || (IsSign(stem[i]) && i + 1 < stem.size() && IsAsciiDigit(stem[i + 1])));
+    }
+};
+
+// A stem read from its back: its trailing parts, and the number that ends
+// right before one (a digit).
+struct BackEnd {
+    static QChar At(QStringView stem, int i) { return stem[stem.size() - 1 - i]; }
+    static QStringView Between(QStringView stem, int from, int to) { return stem.mid(stem.size() - to, to - from); }
+    static bool NumberAt(QStringView stem, int i) { return i < stem.size() && IsAsciiDigit(At(stem, i)); }
+};
+
+// The search for the part next to which the most names carry their number.
+// A candidate is a part of a stem with the stem's number right next to it;
+// its count is the number of stems that carry a number next to the same part.
+// Ties go to the last examined candidate, as in FindSharedPart.
+//
+// A part that ends inside a run of digits ("frame_0" and "frame_00" of
+// "frame_001") ends with a digit, so every stem counted for it is counted for
+// the part one character shorter too: its count never exceeds that of the
+// part ending where the run begins (the run's boundary). Only boundaries are
+// counted; each also records how far into the run all its stems agree and go
+// on carrying a number (its reach), which is where the last of its candidates
+// of the same count ends. A boundary is known by the boundary before it in the
+// same stem and the text between the two, so each character is hashed once:
+// linear in the total length of the stems.
+template <typename End>
+Winner FindNumberedPart(const std::vector<QStringView>& stems)
+{
+    struct Boundary {
+        int count = 0;
+        int first = -1; // the stem `reach` is measured on
+        int last = -1;
+        int reach = 0;
+    };
+    struct Key {
+        int previous; // index of the boundary before, -1 for a stem's first
+        QStringView text; // from that boundary to this one
+        bool operator==(const Key& other) const { return previous == other.previous && text == other.text; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return qHash(key.text, uint(key.previous)); }
+    };
+    const auto isBoundary = [](QStringView stem, int k) {
+        return End::NumberAt(stem, k) && (k == 1 || !IsAsciiDigit(End::At(stem, k - 1)));
+    };
+    // How far past `from` the stem goes on with the reference's digits, each
+    // one followed by a number.
+    const auto reachOf = [](QStringView stem, QStringView reference, int from, int limit) {
+        int k = from;
+        while (k < limit && IsAsciiDigit(End::At(stem, k)) && End::At(stem, k) == End::At(reference, k)
+               && End::NumberAt(stem, k + 1))
+            ++k;
+        return k;
+    };
+
+    std::vector<Boundary> boundaries;
+    std::unordered_map<Key, int, KeyHash> index;
+    // Calls found(k, boundary) for each boundary of the stem, in order.
+    const auto forEachBoundary = [&](QStringView stem, auto found) {
+        int previous = -1;
+        int previousLength = 0;
+        for (int k = 1; k < stem.size(); ++k) {
+            if (!isBoundary(stem, k))
+                continue;
+            const QStringView text = End::Between(stem, previousLength, k);
+            const auto inserted = index.try_emplace(Key{previous, text}, int(boundaries.size()));
+            if (inserted.second)
+                boundaries.emplace_back();
+            previous = inserted.first->second;
+            previousLength = k;
+            found(k, boundaries[size_t(previous)]);
+        }
+    };
+
+    for (int i = 0; i < int(stems.size()); ++i) {
+        const QStringView stem = stems[size_t(i)];
+        forEachBoundary(stem, [&](int k, Boundary& b) {
+            if (b.count == 0) {
+                b.first = i;
+                b.reach = reachOf(stem, stem, k, int(stem.size()));
+            } else {
+                b.reach = reachOf(stem, stems[size_t(b.first)], k, b.reach);
+            }
+            ++b.count;
+            b.last = i;
+        });
+    }
+
+    Winner w;
+    for (const Boundary& b : boundaries) {
+        if (b.count > w.count || (b.count == w.count && b.last > w.text)) {
+            w.count = b.count;
+            w.text = b.last;
+        }
+    }
+    if (w.text >= 0) {
+        forEachBoundary(stems[size_t(w.text)], [&](int, const Boundary& b) {
+            if (b.count == w.count)
+                w.length = b.reach;
+        });
+    }
     return w;
 }
 
@@ -192,11 +320,6 @@ void ArrangeTies(std::vector<int>& members, const MarkTree& smaller, int total)
         members[size_t(k)] = cyclic[size_t((front + k) % m)];
 }
 
-bool IsAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
 // Natural comparison of two case-folded names: a run of digits in both
 // compares by value (leading zeros stripped, then length, then digits, so
 // runs of any length compare without overflow); any other position compares
@@ -254,6 +377,48 @@ struct NumberedName {
     int length = 0;
 };
 
+// The stems of the names, as views into them.
+std::vector<QStringView> StemViews(const QStringList& names)
+{
+    std::vector<QStringView> stems;
+    stems.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        stems.push_back(QStringView(name).left(StemLength(name)));
+    return stems;
+}
+
+QStringView VariablePart(const QString& name, const NumberedName& entry)
+{
+    return QStringView(name).mid(entry.start, entry.length);
+}
+
+// Of the selected names, only those whose variable part carries a number
+// next to the shared part (at its front, or at its back for a trailing
+// part); all of them when none does.
+template <typename End>
+void KeepNumbered(std::vector<NumberedName>& selected, const QStringList& names)
+{
+    const auto carriesNumber = [&](const NumberedName& entry) {
+        return End::NumberAt(VariablePart(names[entry.name], entry), 0);
+    };
+    if (std::any_of(selected.begin(), selected.end(), carriesNumber))
+        selected.erase(std::remove_if(selected.begin(), selected.end(), std::not_fn(carriesNumber)), selected.end());
+}
+
+// The integer reading of `length` characters of the name from `start`, as
+// QString::toInt reads them (0 when they are not a number in range); a plain
+// run of up to nine digits, the common case, is read directly.
+int IntegerReading(const QString& name, int start, int length)
+{
+    const QStringView text = QStringView(name).mid(start, length);
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), IsAsciiDigit))
+        return name.midRef(start, length).toInt();
+    int value = 0;
+    for (QChar c : text)
+        value = value * 10 + (c.unicode() - '0');
+    return value;
+}
+
 // Concatenates the pieces with a single allocation.
 QString Joined(std::initializer_list<QStringView> pieces)
 {
@@ -272,6 +437,16 @@ QString Joined(std::initializer_list<QStringView> pieces)
 bool IsAcceptedImageName(const QString& name)
 {
     return name.contains(QLatin1Char('.')) && imageformats::FormatNameOf(imageformats::ExtensionOf(name));
+}
+
+bool IsUnreadableImageName(const QByteArray& rawName)
+{
+    // ASCII comes back whole in every file-name encoding: most names are not decoded.
+    if (std::all_of(rawName.begin(), rawName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    const QString name = QFile::decodeName(rawName);
+    return !nameencoding::NamesTheSameFile(rawName, name) && !name.startsWith(QLatin1Char('.'))
+        && IsAcceptedImageName(name);
 }
 
 int StemLength(const QString& name)
@@ -306,15 +481,14 @@ bool NaturalLess(const QString& a, const QString& b)
 
 std::optional<QString> CommonLeadingPart(const QStringList& names)
 {
-    std::vector<QStringView> texts;
-    std::vector<int> stemLengths;
-    texts.reserve(size_t(names.size()));
-    stemLengths.reserve(size_t(names.size()));
-    for (const QString& name : names) {
-        texts.emplace_back(name);
-        stemLengths.push_back(StemLength(name));
-    }
-    const Winner w = FindSharedPart(texts, stemLengths, SharedPrefixLength,
+    const std::vector<QStringView> stems = StemViews(names);
+    if (const Winner numbered = FindNumberedPart<FrontEnd>(stems); numbered.count > 1)
+        return names[numbered.text].left(numbered.length);
+
+    // No two names carry a number after the same part: the part most names
+    // share, which may run past a shorter name's stem.
+    const std::vector<QStringView> texts(names.begin(), names.end());
+    const Winner w = FindSharedPart(texts, stems, SharedPrefixLength,
                                     [](QStringView t) { return t.front().unicode(); });
     if (w.count <= 1)
         return std::nullopt;
@@ -323,16 +497,11 @@ std::optional<QString> CommonLeadingPart(const QStringList& names)
 
 QString CommonTrailingPart(const QStringList& names)
 {
-    std::vector<QStringView> stems;
-    std::vector<int> stemLengths;
-    stems.reserve(size_t(names.size()));
-    stemLengths.reserve(size_t(names.size()));
-    for (const QString& name : names) {
-        const int len = StemLength(name);
-        stems.push_back(QStringView(name).left(len));
-        stemLengths.push_back(len);
-    }
-    const Winner w = FindSharedPart(stems, stemLengths, SharedSuffixLength,
+    const std::vector<QStringView> stems = StemViews(names);
+    if (const Winner numbered = FindNumberedPart<BackEnd>(stems); numbered.count > 1)
+        return stems[size_t(numbered.text)].right(numbered.length).toString();
+
+    const Winner w = FindSharedPart(stems, stems, SharedSuffixLength,
                                     [](QStringView t) { return t.back().unicode(); });
     if (w.text < 0)
         return QString();
@@ -393,28 +562,38 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
                 numbered.push_back(NumberedName{0, 0, i, 0, 0});
         }
     }
-    if (numbered.empty())
-        return result;
-
     const int common = int(result.commonName.size());
-    bool twoLevel = false;
     for (NumberedName& entry : numbered) {
-        const QString& name = names[entry.name];
-        const int stemLength = StemLength(name);
+        const int stemLength = StemLength(names[entry.name]);
         // A leading part may be longer than a selected name's stem; its
         // variable part is then empty.
         entry.start = leading ? std::min(common, stemLength) : 0;
         entry.length = leading ? stemLength - entry.start : stemLength - common;
-        const int underscore = name.midRef(entry.start, entry.length).indexOf(QLatin1Char('_'));
+    }
+    // Images that merely share the part (frame_cover.png beside frame_1.png
+    // ...) are not frames.
+    if (leading)
+        KeepNumbered<FrontEnd>(numbered, names);
+    else
+        KeepNumbered<BackEnd>(numbered, names);
+    if (numbered.empty())
+        return result;
+
+    bool twoLevel = false;
+    for (NumberedName& entry : numbered) {
+        const QString& name = names[entry.name];
+        const int underscore = int(VariablePart(name, entry).indexOf(QLatin1Char('_')));
         if (underscore < 0) {
-            entry.first = name.midRef(entry.start, entry.length).toInt();
+            entry.first = IntegerReading(name, entry.start, entry.length);
             continue;
         }
         twoLevel = true;
-        entry.first = name.midRef(entry.start, underscore).toInt();
-        const QStringRef rest = name.midRef(entry.start + underscore + 1, entry.length - underscore - 1);
-        entry.second = rest.contains(QLatin1Char('_')) ? rest.toString().remove(QLatin1Char('_')).toInt()
-                                                       : rest.toInt();
+        entry.first = IntegerReading(name, entry.start, underscore);
+        const int restStart = entry.start + underscore + 1;
+        const int restLength = entry.length - underscore - 1;
+        entry.second = QStringView(name).mid(restStart, restLength).contains(QLatin1Char('_'))
+            ? name.mid(restStart, restLength).remove(QLatin1Char('_')).toInt()
+            : IntegerReading(name, restStart, restLength);
     }
 
     const QString separator = QStringLiteral("/");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,18 +15,29 @@ namespace frameseq {
 // (jpg, jpeg, tif, tiff, bmp, png, gif), in any letter case.
 bool IsAcceptedImageName(const QString& name);
 
+// True for a folder entry's raw name that a listing shows as an image (not
+// hidden, an accepted extension) although its listed text no longer names
+// the file: its bytes are not valid in the file-name encoding.
+bool IsUnreadableImageName(const QByteArray& rawName);
+
 // Length of the name without its last "." and the extension behind it. The
 // extension is measured in UTF-8 bytes, as the byte-string extension helper
 // reports it; for the accepted (ASCII) extensions that is its length. Never
 // negative.
 int StemLength(const QString& name);
 
-// The leading part shared by the most names (ties: the candidate examined
-// last), or nothing when no leading part is shared by two names.
+// The leading part after which the most names carry their number (a digit,
+// or a sign and a digit): "frame_" of frame_1.png ... beside flower.png.
+// Candidates are the leading parts of each name that its number follows;
+// ties go to the candidate examined last (names in listing order, shorter
+// parts first). When no two names carry a number after the same part: the
+// leading part shared by the most names, with the same ties, or nothing when
+// no leading part is shared by two names.
 std::optional<QString> CommonLeadingPart(const QStringList& names);
 
-// The trailing part of the stems shared by the most names (ties: the
-// candidate examined last); empty for an empty list.
+// The mirror on the stems' ends: the trailing part before which the most
+// stems carry their number (a digit), else the trailing part shared by the
+// most stems (ties: the candidate examined last); empty for an empty list.
 QString CommonTrailingPart(const QStringList& names);
 
 // The name without its last "." and the extension behind it.
@@ -55,10 +67,11 @@ struct Selection {
 };
 
 // Second stage of a scan: select the frames among the listed names (in
-// listing order), read their numbers and order them. Every selected name
-// becomes one frame; names reading the same number keep their natural order.
-// When at least half of the names are digits alone ("1.png"), those are the
-// frames and the shared part is empty.
+// listing order), read their numbers and order them. The names that share
+// the part are the frames, except those without a number right next to it
+// when others have one. Every frame appears once; names reading the same
+// number keep their natural order. When at least half of the names are
+// digits alone ("1.png"), those are the frames and the shared part is empty.
 Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName);
 
 } // namespace frameseq

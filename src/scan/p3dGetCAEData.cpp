@@ -1,9 +1,12 @@
 #include "scan/p3dGetCAEData.h"
 
 #include "scan/FrameSequence.h"
+#include "util/FolderEntries.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 p3dGetCAEData::p3dGetCAEData() = default;
 
@@ -20,7 +23,21 @@ bool p3dGetCAEData::GetFilesFromDirectory()
         if (frameseq::IsAcceptedImageName(name))
             m_lstImageFiles.append(name);
     }
+    ListUnreadableNames();
     return GetCommonFileName();
+}
+
+void p3dGetCAEData::ListUnreadableNames()
+{
+    // The listing above holds such names as text with U+FFFD in them, which
+    // names no file: they are found again among the folder's raw names.
+    const QByteArray folder = QFile::encodeName(m_sImageFolder.isEmpty() ? QStringLiteral(".") : m_sImageFolder);
+    fsutil::ForEachEntryName(m_sImageFolder, [&](const char* rawName) {
+        const QByteArray name(rawName);
+        if (frameseq::IsUnreadableImageName(name) && fsutil::IsPlainFileAt(folder + '/' + name))
+            m_lstUnreadableNames.append(name);
+    });
+    std::sort(m_lstUnreadableNames.begin(), m_lstUnreadableNames.end());
 }
 
 bool p3dGetCAEData::GetCommonFileName()

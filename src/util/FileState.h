@@ -12,6 +12,7 @@ namespace fsutil {
 struct FileState {
     quint64 device = 0, inode = 0;                   // which file
     qint64 size = 0, modifiedNs = 0, changedNs = 0; // whether it changed
+    quint64 links = 1;                               // how many names it has (hard links)
 
     bool operator==(const FileState& other) const;
     bool operator!=(const FileState& other) const { return !(*this == other); }

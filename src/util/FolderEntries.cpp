@@ -22,10 +22,12 @@ void ForEachEntryName(const QString& path, const std::function<void(const char*)
     ::closedir(directory);
 }
 
-bool IsPlainFile(const QString& path)
+bool IsPlainFile(const QString& path) { return IsPlainFileAt(QFile::encodeName(path)); }
+
+bool IsPlainFileAt(const QByteArray& encodedPath)
 {
     struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(encodedPath.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace fsutil

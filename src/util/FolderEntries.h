@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
 #include <functional>
 
 // Thin wrappers over the directory calls where QDir does more than needed:
@@ -13,7 +15,9 @@ namespace fsutil {
 // order. A folder that cannot be read has no entries.
 void ForEachEntryName(const QString& path, const std::function<void(const char*)>& visit);
 
-// True for a regular file that is not a symbolic link.
+// True for a regular file that is not a symbolic link; the second form takes
+// the path's bytes as the file system holds them.
 bool IsPlainFile(const QString& path);
+bool IsPlainFileAt(const QByteArray& encodedPath);
 
 } // namespace fsutil

@@ -1,10 +1,11 @@
 #include "util/FolderLock.h"
 
+#include "util/OwnFile.h"
+
 #include <QFile>
 
 #include <cerrno>
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -23,18 +24,18 @@ FolderLock::State FolderLock::Acquire(const QString& folder)
 {
     if (m_state == State::Held)
         return m_state;
-    const QByteArray path = QFile::encodeName(folder + "/" + kFileName);
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        m_state = State::Unavailable;
+    fsutil::OwnFile file =
+        fsutil::OwnFile::Open(QFile::encodeName(folder + "/" + kFileName), fsutil::OwnFile::Access::ReadWrite, 0644);
+    m_refusal = file.refusal();
+    if (!file.isOpen()) {
+        m_state = m_refusal.isEmpty() ? State::Unavailable : State::Refused;
         return m_state;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
         m_state = errno == EWOULDBLOCK ? State::InUse : State::Unavailable;
-        ::close(fd);
         return m_state;
     }
-    m_fd = fd;
+    m_fd = file.release();
     m_state = State::Held;
     return m_state;
 }

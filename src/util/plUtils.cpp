@@ -1,5 +1,6 @@
 #include "util/plUtils.h"
 
+#include "util/OwnFile.h"
 #include "util/plGlobals.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 std::string plUtils::m_sLogFileName;
 std::ofstream plUtils::m_Logfile;
 std::string plUtils::m_sOmbrelTmpDir;
+std::string plUtils::m_sLogRefusal;
 
 namespace {
 
@@ -23,9 +25,15 @@ std::tm LocalTimeNow()
     return parts;
 }
 
+// The log is opened as the tool's own file (never through a link, only a
+// regular file, never waiting on a FIFO); the stream then opens that very
+// file through its descriptor's path.
 void OpenForAppend(std::ofstream& stream, const std::string& path)
 {
-    stream.open(path, std::ios::out | std::ios::app);
+    const fsutil::OwnFile log = fsutil::OwnFile::Open(QByteArray::fromStdString(path), fsutil::OwnFile::Access::Append);
+    plUtils::m_sLogRefusal = log.refusal().toStdString();
+    if (log.isOpen())
+        stream.open(log.path().toStdString(), std::ios::out | std::ios::app);
     if (stream.is_open())
         stream.clear();
     else
@@ -68,8 +76,11 @@ bool plUtils::InitLog(std::string path, bool fullPath)
         std::filesystem::create_directories(m_sOmbrelTmpDir, ignored);
         m_sLogFileName = m_sOmbrelTmpDir + "/" + path;
     }
+    m_sLogRefusal.clear();
+    // Anything under the log's name, a link or a FIFO included, is looked at
+    // now, so that the caller learns at once when it cannot be the log.
     struct stat info;
-    if (::stat(m_sLogFileName.c_str(), &info) == 0)
+    if (::lstat(m_sLogFileName.c_str(), &info) == 0)
         OpenForAppend(m_Logfile, m_sLogFileName);
     return true;
 }

@@ -33,4 +33,7 @@ public:
     static std::string m_sLogFileName;
     static std::ofstream m_Logfile;
     static std::string m_sOmbrelTmpDir;
+    // Set when the entry under the log's name is no regular file (a link, a
+    // FIFO, a folder): what it is. The log is never written then.
+    static std::string m_sLogRefusal;
 };

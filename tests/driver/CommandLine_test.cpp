@@ -1,10 +1,12 @@
 #include "driver/CommandLine.h"
 
 #include "CommandLineArgs.h"
+#include "support/BuiltLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,13 +15,7 @@ namespace {
 
 using commandline::MissingValue;
 using commandline::Options;
-
-// Numbers are read in the C locale here (a decimal comma would read 2.5 as 2).
-class CLocale : public ::testing::Environment {
-public:
-    void SetUp() override { std::setlocale(LC_NUMERIC, "C"); }
-};
-const auto* const kCLocale = ::testing::AddGlobalTestEnvironment(new CLocale);
+using commandline::PathArgument;
 
 Options Parsed(const std::vector<std::string>& args)
 {
@@ -163,6 +159,121 @@ TEST(ParseArguments, AnOptionWithoutItsValuesIsNamedAsSpelled)
         ASSERT_TRUE(std::holds_alternative<MissingValue>(parsed));
         EXPECT_EQ(std::get<MissingValue>(parsed).option, c.option);
         EXPECT_EQ(std::get<MissingValue>(parsed).values, c.values);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// -SF means the same number in every locale.
+
+struct DecimalCase {
+    const char* text;
+    double value;
+    bool isNumber;
+};
+
+const DecimalCase kDecimals[] = {
+    {"2.5", 2.5, true},
+    {"2,5", 2.5, true},
+    {"0,5", 0.5, true},
+    {"0.5", 0.5, true},
+    {"-1,25", -1.25, true},
+    {"1e1", 10.0, true},
+    {"1,5e1", 15.0, true},
+    {" 3", 3.0, true},
+    {"2.5x", 2.5, false},
+    {"2,5x", 2.5, false},
+    {"3 ", 3.0, false},
+    {"1,000.5", 1.0, false}, // a comma is the point, never a thousands separator
+    {"abc", 0.0, false},
+    {"", 0.0, false},
+};
+
+void ExpectTheSameNumbersInThisLocale()
+{
+    for (const DecimalCase& c : kDecimals) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        const commandline::NumberText number = commandline::ReadDecimal(c.text);
+        EXPECT_DOUBLE_EQ(number.value, c.value);
+        EXPECT_EQ(number.isNumber, c.isNumber);
+        EXPECT_FLOAT_EQ(Parsed(WithOptions({"-SF", c.text})).scaleFactor, static_cast<float>(c.value));
+    }
+}
+
+// Puts the process's numeric locale back to C whatever the test did.
+struct NumbersInCAfterwards {
+    ~NumbersInCAfterwards() { std::setlocale(LC_NUMERIC, "C"); }
+};
+
+TEST(ReadDecimal, ReadsPointAndCommaInTheCLocale)
+{
+    const NumbersInCAfterwards restore;
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "C"));
+    ExpectTheSameNumbersInThisLocale();
+}
+
+TEST(ReadDecimal, ReadsPointAndCommaInAGermanLocale)
+{
+    const BuiltLocale& german = BuiltLocale::German();
+    if (!german.isValid())
+        GTEST_SKIP() << german.error().toStdString();
+    const NumbersInCAfterwards restore;
+    ASSERT_TRUE(german.UseForNumbers());
+    // The locale is in force: the C library's own reading stops at the point.
+    ASSERT_EQ(std::strtod("2.5", nullptr), 2.0);
+    ExpectTheSameNumbersInThisLocale();
+}
+
+// ---------------------------------------------------------------------------
+// Command-line paths the tool cannot name exactly.
+
+TEST(PathArguments, AreTheFirstThreeArgumentsGiven)
+{
+    Argv onlyWork({"/w"});
+    const std::vector<PathArgument> one = commandline::PathArguments(onlyWork.argc(), onlyWork.argv());
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_STREQ(one[0].role, "working folder");
+    EXPECT_EQ(one[0].bytes, "/w");
+
+    Argv job(WithOptions({"-SF", "2,5"}));
+    const std::vector<PathArgument> three = commandline::PathArguments(job.argc(), job.argv());
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_STREQ(three[1].role, "image folder");
+    EXPECT_EQ(three[1].bytes, "/data/in");
+    EXPECT_STREQ(three[2].role, "output");
+    EXPECT_EQ(three[2].bytes, "/data/out/anim.gif");
+}
+
+TEST(UnreadablePathsText, NamesEveryPathThatIsNotUtf8)
+{
+    const struct {
+        const char* name;
+        std::vector<PathArgument> paths;
+        QString text; // empty: accepted
+    } cases[] = {
+        {"ASCII", {{"working folder", "/w"}, {"image folder", "/in"}, {"output", "o.gif"}}, ""},
+        {"UTF-8 letters", {{"working folder", "/w\xc3\xa9"}, {"output", "F\xc3\xaate.gif"}}, ""},
+        {"the replacement character's own bytes", {{"output", "o\xef\xbf\xbd.gif"}}, ""},
+        {"a Latin-1 output",
+         {{"working folder", "/w"}, {"image folder", "/in"}, {"output", "o_F\xeate.gif"}},
+         "the output \"o_F\\xeate.gif\" is not valid UTF-8, so the tool cannot name it exactly; use a UTF-8 name "
+         "(convmv -f latin1 -t utf8 --notest NAME renames an existing file or folder)"},
+        {"an overlong sequence", {{"image folder", "/in\xc0\xaf"}},
+         "the image folder \"/in\\xc0\\xaf\" is not valid UTF-8, so the tool cannot name it exactly; use a UTF-8 "
+         "name (convmv -f latin1 -t utf8 --notest NAME renames an existing file or folder)"},
+        {"two of three",
+         {{"working folder", "/w\xe9rk"}, {"image folder", "/in"}, {"output", "a\\\"\xff"}},
+         "the working folder \"/w\\xe9rk\" and the output \"a\\\\\\\"\\xff\" are not valid UTF-8, so the tool "
+         "cannot name them exactly; use UTF-8 names (convmv -f latin1 -t utf8 --notest NAME renames an existing "
+         "file or folder)"},
+        {"all three",
+         {{"working folder", "/w\xe9"}, {"image folder", "/\xe9"}, {"output", "\xe9.gif"}},
+         "the working folder \"/w\\xe9\", the image folder \"/\\xe9\" and the output \"\\xe9.gif\" are not valid "
+         "UTF-8, so the tool cannot name them exactly; use UTF-8 names (convmv -f latin1 -t utf8 --notest NAME "
+         "renames an existing file or folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(commandline::UnreadablePathsText(c.paths), c.text);
     }
 }
 

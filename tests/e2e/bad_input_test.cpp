@@ -182,9 +182,11 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         : scene.console == Console::Failure                 ? kFailureText
                                                             : "";
     EXPECT_EQ(run.out.toStdString(), console) << run.describe();
-    // A failure tells why on standard error, in one line, with where the log is.
+    // A failure tells why on standard error, in one line, with where the log is, or,
+    // refused before it started, that nothing was written.
     if (scene.console == Console::Failure) {
-        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ") && run.err.endsWith(")\n")
+        EXPECT_TRUE(run.err.startsWith("PellixAnimationConsole: ")
+                    && (run.err.endsWith(")\n") || run.err.endsWith(". Nothing was written.\n"))
                     && run.err.count('\n') == 1)
             << run.describe();
     } else if (scene.console == Console::Success) {
@@ -276,6 +278,8 @@ const BadInputCase kWorkingFolderCases[] = {
          s.threeFrames();
          s.dir("work");
          s.basicArgs();
+         // The runner's own folder: one of another user's is refused before the log.
+         s.runnerOwns.append("work");
          s.modes.append({"work", 0555});
          s.work.clear(); // no log can be made there
          s.console = Console::Failure;
@@ -285,7 +289,7 @@ const BadInputCase kWorkingFolderCases[] = {
          s.threeFrames();
          s.dir("work");
          s.file("work/PellixMovieConsole_Log.txt", QByteArray());
-         s.runnerOwns.append("work/PellixMovieConsole_Log.txt");
+         s.runnerOwns += QStringList{"work", "work/PellixMovieConsole_Log.txt"};
          s.modes.append({"work", 0555});
          s.basicArgs();
          s.console = Console::Failure;

@@ -21,6 +21,11 @@ namespace {
 const std::string kVersionLine = std::string("PellixAnimationConsole ") + kVersion + "\n";
 const char* const kUsageMark = "@USAGE@"; // stands for the usage text in the tables
 
+// What standard error says of a working folder that does not exist.
+#define NO_FOLDER(folder)                                                                                           \
+    "PellixAnimationConsole: the working folder " folder " does not exist (create it, or give a folder of your "    \
+    "own). Nothing was written.\n"
+
 // The scratch workspace with an empty temporary folder of its own: Qt and the
 // tool put what they make "in the temporary folder" into $TMPDIR.
 class ConsoleTest : public ::testing::Test {
@@ -65,13 +70,11 @@ const RequestCase kRequests[] = {
     {"Version", {"--version"}, 0, kVersionLine.c_str(), ""},
     {"NoArguments", {}, 0, "", kUsageMark},
     // Only these words, and only as the one argument, are requests: anything
-    // else is a working folder or a run as always (none of these folders exist).
-    {"HelpInCapitals", {"--HELP"}, 1, "", ""},
-    {"HelpWithOneDash", {"-help"}, 1, "", ""},
-    {"HelpBesideAnotherArgument", {"--help", "--version"}, 1, kFailureText,
-     "PellixAnimationConsole: no frames found in --version (no run log could be written in --help)\n"},
-    {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText,
-     "PellixAnimationConsole: no frames found in in (no run log could be written in --version)\n"},
+    // else is a working folder, refused here since none of these folders exist.
+    {"HelpInCapitals", {"--HELP"}, 1, kFailureText, NO_FOLDER("--HELP")},
+    {"HelpWithOneDash", {"-help"}, 1, kFailureText, NO_FOLDER("-help")},
+    {"HelpBesideAnotherArgument", {"--help", "--version"}, 1, kFailureText, NO_FOLDER("--help")},
+    {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText, NO_FOLDER("--version")},
 };
 
 class RequestTest : public ConsoleTest, public ::testing::WithParamInterface<RequestCase> {

@@ -195,18 +195,22 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::tes
 // ---------------------------------------------------------------------------
 // Names that once lost frames: numbers alone (ffmpeg's own "%d.png" export),
 // whose shared leading "1" was cut out of the numbers, and screenshots, whose
-// numbers all read the same. Frames of rising gray: every one in order.
+// numbers all read the same; and a series beside an image sharing its first
+// letter, which once became the first frame. Frames of rising gray: every
+// one in order, and nothing else.
 
 struct NamingCase {
     const char* name;
     const char* format; // %1: 1 to 12
+    QStringList others; // white images beside the frames, not part of the series
 };
 
 void PrintTo(const NamingCase& c, std::ostream* out) { *out << c.name; }
 
 const NamingCase kNamings[] = {
-    {"NumbersAlone", "%1.png"},
-    {"ScreenshotsInBrackets", "Screenshot (%1).png"},
+    {"NumbersAlone", "%1.png", {}},
+    {"ScreenshotsInBrackets", "Screenshot (%1).png", {}},
+    {"BesideAnImageSharingTheFirstLetter", "frame_%1.png", {"flower.png"}},
 };
 
 class NamingTest : public ::testing::TestWithParam<NamingCase> {
@@ -216,6 +220,8 @@ TEST_P(NamingTest, GifHoldsEveryFrameInNumberOrder)
 {
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), GetParam().others, "color=c=white:s=64x48", &errors)) << errors.toStdString();
     ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, GetParam().format, kRisingGraySource, "anim.gif", {}));
 
     const Decoded decoded = Decode(ws.out() + "/anim.gif");
@@ -238,18 +244,7 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderNaming, NamingTest, ::testing::ValuesIn(kNam
 // The presentation times of the first video stream's frames, in seconds.
 QList<double> FrameTimes(const QString& path, QString* errors)
 {
-    QByteArray out;
-    QList<double> times;
-    if (!RunMediaTool("ffprobe",
-                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
-                       "-of", "csv=p=0", path},
-                      &out, errors))
-        return times;
-    for (const QByteArray& line : out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            times.append(line.trimmed().toDouble());
-    }
-    return times;
+    return ProbeEntries(path, "frame=best_effort_timestamp_time", errors);
 }
 
 struct SpeedCase {

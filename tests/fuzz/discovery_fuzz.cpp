@@ -6,9 +6,11 @@
 // would keep, puts it in the listing's order, and runs the same two stages as
 // the scanner: the shared leading part, then the frame selection. The result
 // is checked against rules derived here from the returned shared part alone
-// and, while the input is small enough, against the nested-loop versions of
-// the scan tests; any violation aborts, and so does any fault the sanitizers
-// see.
+// (it is the part next to which the most names carry their number, when two
+// do; of the names sharing it, only those with a number next to it are
+// frames, when any has one) and, while the input is small enough, against
+// the nested-loop versions of the scan tests; any violation aborts, and so
+// does any fault the sanitizers see.
 
 #include "scan/FrameSequence.h"
 #include "scan/LiteralScan.h"
@@ -225,11 +227,58 @@ void CheckSamePaths(const QStringList& paths, QStringList expected, const char* 
                     + Join(expected));
 }
 
-bool DigitsAlone(const QString& stem)
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// A number begins at `at` in the stem: a digit, or '+' or '-' before a digit.
+bool NumberBegins(const QString& stem, int at)
 {
-    return !stem.isEmpty()
-        && std::all_of(stem.begin(), stem.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    if (at >= stem.size())
+        return false;
+    const QChar c = stem[at];
+    const bool sign = c == QLatin1Char('+') || c == QLatin1Char('-');
+    return IsDigit(c) || (sign && at + 1 < stem.size() && IsDigit(stem[at + 1]));
 }
+
+// A number ends right before the stem's last `length` characters.
+bool NumberEnds(const QString& stem, int length)
+{
+    return length < stem.size() && IsDigit(stem[stem.size() - 1 - length]);
+}
+
+// For every leading part of a stem that a number follows (from the back:
+// every trailing part that a number precedes), how many stems have one there.
+QHash<QString, int> NumberedPartCounts(const QStringList& names, bool fromBack)
+{
+    QHash<QString, int> counts;
+    for (const QString& name : names) {
+        const QString stem = StemOf(name);
+        for (int n = 1; n < stem.size(); ++n) {
+            if (fromBack ? NumberEnds(stem, n) : NumberBegins(stem, n))
+                ++counts[fromBack ? stem.right(n) : stem.left(n)];
+        }
+    }
+    return counts;
+}
+
+// When two stems carry a number next to the same part, the part returned is
+// one that the most stems carry a number next to.
+void CheckNumberedPart(const QStringList& names, bool fromBack, const QString& part)
+{
+    const QHash<QString, int> counts = NumberedPartCounts(names, fromBack);
+    int most = 0;
+    for (int count : counts)
+        most = std::max(most, count);
+    if (most < 2)
+        return;
+    EXPECT_RULE(counts.value(part) == most,
+                fromBack ? "trailing part is not the one the most stems carry a number before"
+                         : "leading part is not the one the most names carry a number after",
+                names,
+                Quote(part) + QStringLiteral(" carries ") + QString::number(counts.value(part))
+                    + QStringLiteral(", the most is ") + QString::number(most));
+}
+
+bool DigitsAlone(const QString& stem) { return !stem.isEmpty() && std::all_of(stem.begin(), stem.end(), IsDigit); }
 
 // Every selected name exactly once, by number, names of equal numbers in
 // natural order.
@@ -318,6 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         EXPECT_RULE(!leadingPart->isEmpty() && sharing >= 2 && properPart,
                     "leading part is not a proper leading part shared by two names", names, Quote(*leadingPart));
+        CheckNumberedPart(names, false, *leadingPart);
     }
     if (literal) {
         const std::optional<QString> expected = literal::CommonLeadingPart(names);
@@ -354,37 +404,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (leading) {
         EXPECT_RULE(result.commonName == common, "leading mode changed the shared part", names,
                     Quote(common) + QStringLiteral(" became ") + Quote(result.commonName));
-    } else if (literal) {
-        const QString expected = literal::CommonTrailingPart(names);
-        EXPECT_RULE(result.commonName == expected, "trailing part differs from the nested-loop search", names,
-                    QStringLiteral("got ") + Quote(result.commonName) + QStringLiteral(", expected ")
-                        + Quote(expected));
+    } else {
+        CheckNumberedPart(names, true, result.commonName);
+        if (literal) {
+            const QString expected = literal::CommonTrailingPart(names);
+            EXPECT_RULE(result.commonName == expected, "trailing part differs from the nested-loop search", names,
+                        QStringLiteral("got ") + Quote(result.commonName) + QStringLiteral(", expected ")
+                            + Quote(expected));
+        }
     }
 
-    // The selection and the variable parts, from the returned shared part.
+    // The selection and the variable parts, from the returned shared part:
+    // the names sharing it, less those without a number next to it when
+    // some have one there.
     const QString& part = result.commonName;
-    QStringList selected;
-    std::vector<Entry> entries;
-    bool twoLevel = false;
+    QStringList sharing;
+    QStringList variables;
+    QList<bool> numbered;
     for (const QString& name : names) {
         const QString stem = StemOf(name);
-        QString variable;
         if (digitsAlone) {
             if (!DigitsAlone(stem))
                 continue;
-            variable = stem;
+            sharing.append(name);
+            variables.append(stem);
+            numbered.append(true);
         } else if (leading) {
             if (!name.startsWith(part))
                 continue;
-            variable = stem.mid(part.size()); // empty when the part reaches past the stem
+            sharing.append(name);
+            variables.append(stem.mid(part.size())); // empty when the part reaches past the stem
+            numbered.append(NumberBegins(stem, part.size()));
         } else {
             if (!stem.endsWith(part))
                 continue;
-            variable = stem.left(stem.size() - part.size());
+            sharing.append(name);
+            variables.append(stem.left(stem.size() - part.size()));
+            numbered.append(NumberEnds(stem, part.size()));
         }
-        selected.append(name);
-        entries.push_back(NumbersOf(variable));
-        twoLevel = twoLevel || variable.contains(QLatin1Char('_'));
+    }
+    const bool someNumbered = numbered.contains(true);
+    QStringList selected;
+    std::vector<Entry> entries;
+    bool twoLevel = false;
+    for (int k = 0; k < sharing.size(); ++k) {
+        if (someNumbered && !numbered[k])
+            continue;
+        selected.append(sharing[k]);
+        entries.push_back(NumbersOf(variables[k]));
+        twoLevel = twoLevel || variables[k].contains(QLatin1Char('_'));
     }
 
     EXPECT_RULE(paths.size() == selected.size(), "not one path per selected name", names,

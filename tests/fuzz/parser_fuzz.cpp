@@ -92,6 +92,57 @@ int32_t Integer(const std::string& text)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(value) & 0xffffffffUL));
 }
 
+// A number as strtod reads it in the C locale (this program never sets
+// another), every comma read as a point.
+double Decimal(std::string text)
+{
+    for (char& c : text) {
+        if (c == ',')
+            c = '.';
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// Whether the bytes are well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int more = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            more = 1;
+            code = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            more = 2;
+            code = lead & 0x0f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            more = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size())
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[more] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 struct Expected {
     bool ok = true;
     bool pellixImages = false;
@@ -121,7 +172,7 @@ Expected Model(const std::vector<std::string>& args)
         if (Has(a, "-FR") || Has(a, "-fr"))
             e.frameRate = Integer(args[i + 1]);
         if (Has(a, "-SF") || Has(a, "-sf"))
-            e.scale = std::strtod(args[i + 1].c_str(), nullptr);
+            e.scale = Decimal(args[i + 1]);
         if (needsTwo) {
             e.width = Integer(args[i + 1]);
             e.height = Integer(args[i + 2]);
@@ -147,6 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<std::string> args = SplitOnNul(data, size);
     HeapArgv argv(args);
+
+    // The working folder, image folder and output are refused exactly when one is not UTF-8.
+    const bool pathsUtf8 = IsUtf8(args[1]) && IsUtf8(args[2]) && IsUtf8(args[3]);
+    const QString refused = commandline::UnreadablePathsText(commandline::PathArguments(int(args.size()), argv.argv()));
+    EXPECT_RULE(refused.isEmpty() == pathsUtf8, pathsUtf8 ? "UTF-8 paths refused" : "paths that are not UTF-8 taken",
+                args);
 
     const auto parsed = commandline::ParseArguments(int(args.size()), argv.argv());
     const bool ok = std::holds_alternative<commandline::Options>(parsed);

@@ -5,6 +5,10 @@
 SKIP=77
 FAILURES=0
 
+# Folders made here are writable by their owner only, whatever the caller's
+# umask: the tool refuses a working folder others may write in.
+umask 022
+
 fail() {
   echo "FAIL: $*" >&2
   FAILURES=$((FAILURES + 1))

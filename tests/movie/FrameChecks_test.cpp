@@ -55,6 +55,16 @@ TEST(FrameFormats, TextNamesTheFrameAndBothFormats)
               "series");
 }
 
+TEST(UnreadableNames, TextCountsThemShowsOneAndSaysWhatToDo)
+{
+    EXPECT_EQ(framechecks::UnreadableNamesText("/in", {"f\xe9te_1.png", "f\xe9te_2.png"}).toStdString(),
+              "2 image names in /in are not valid UTF-8 (for example \"f\\xe9te_1.png\"), so the tool cannot open "
+              "those files; rename them to UTF-8, for example with convmv -f latin1 -t utf8 --notest");
+    EXPECT_EQ(framechecks::UnreadableNamesText("/in", {"\xff.gif"}).toStdString(),
+              "1 image name in /in is not valid UTF-8 (\"\\xff.gif\"), so the tool cannot open that file; rename it "
+              "to UTF-8, for example with convmv -f latin1 -t utf8 --notest");
+}
+
 // ---------------------------------------------------------------------------
 // Product-made frames against the pattern the encoder reads them through.
 
@@ -194,6 +204,122 @@ TEST(ProductFrames, EncoderMustReadExactlyTheFramesFound)
         EXPECT_EQ(framechecks::ProductFrameProblem(c.frames, w, c.width, c.extension, c.files.identify()).toStdString(),
                   c.problem);
     }
+}
+
+// ---------------------------------------------------------------------------
+// The output against the files a job must keep.
+
+// A file system of a few paths, each a file (device, inode, number of names)
+// under its real path; the calls to identify are counted per path.
+class FilesWithLinks {
+public:
+    struct File {
+        quint64 device, inode, links;
+        const char* realPath; // links followed; nullptr: the path itself
+    };
+    explicit FilesWithLinks(std::initializer_list<std::pair<const char*, File>> files)
+    {
+        for (const auto& [path, file] : files)
+            m_files.insert(path, file);
+    }
+    framechecks::Identify identify()
+    {
+        return [this](const QString& path) -> std::optional<fsutil::FileState> {
+            ++m_looks[path];
+            if (!m_files.contains(path))
+                return std::nullopt;
+            const File& file = m_files[path];
+            fsutil::FileState state;
+            state.device = file.device;
+            state.inode = file.inode;
+            state.links = file.links;
+            return state;
+        };
+    }
+    framechecks::Resolve resolve() const
+    {
+        return [this](const QString& path) {
+            if (!m_files.contains(path))
+                return QString();
+            return m_files[path].realPath ? QString(m_files[path].realPath) : path;
+        };
+    }
+    int looksAt(const QString& path) const { return m_looks.value(path); }
+
+private:
+    QMap<QString, File> m_files;
+    QMap<QString, int> m_looks;
+};
+
+TEST(OutputAgainstKeptFiles, AFrameTheRunLogOrACaptureIsNamedHoweverTheOutputReachesIt)
+{
+    const QStringList frames = {"/in/s_1.gif", "/in/s_2.gif", "/in/s_3.gif"};
+    const QList<framechecks::KeptFile> own = {{"/w/PellixMovieConsole_Log.txt", "the run log"},
+                                              {"/w/StdErrorFile_Movie.txt", "the capture file"},
+                                              {"/w/StdOutputFile_Movie.txt", "the capture file"}};
+    const struct {
+        const char* name;
+        const char* output;
+        const char* kept; // nullptr: none
+    } cases[] = {
+        {"a new file", "/out/anim.gif", nullptr},
+        {"an earlier movie", "/out/old.gif", nullptr},
+        {"the same path as a frame", "/in/s_3.gif", "/in/s_3.gif"},
+        {"a link to a frame", "/out/link.gif", "/in/s_2.gif"},
+        {"a hard link to a frame", "/out/hard.gif", "/in/s_1.gif"},
+        {"a frame spelled in other letters on a folder that ignores them", "/in/S_3.GIF", "/in/s_3.gif"},
+        {"a file whose real path cannot be told, the same as a frame", "/out/unresolved.gif", "/in/s_2.gif"},
+        {"another device's file of a frame's inode number", "/usb/s_1.gif", nullptr},
+        {"the run log", "/w/PellixMovieConsole_Log.txt", "/w/PellixMovieConsole_Log.txt"},
+        {"an existing capture through a link", "/out/err.txt", "/w/StdErrorFile_Movie.txt"},
+        {"a capture not made yet, its folder spelled otherwise", "/w2/../w/StdOutputFile_Movie.txt",
+         "/w/StdOutputFile_Movie.txt"},
+        {"a capture's name in another folder", "/out/StdOutputFile_Movie.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilesWithLinks files({{"/in/s_1.gif", {7, 1, 2, nullptr}},
+                              {"/in/s_2.gif", {7, 2, 1, nullptr}},
+                              {"/in/s_3.gif", {7, 3, 1, nullptr}},
+                              {"/in/S_3.GIF", {7, 3, 1, "/in/S_3.GIF"}},
+                              {"/out/old.gif", {7, 10, 1, nullptr}},
+                              {"/out/link.gif", {7, 2, 1, "/in/s_2.gif"}},
+                              {"/out/hard.gif", {7, 1, 2, nullptr}},
+                              {"/out/unresolved.gif", {7, 2, 1, ""}},
+                              {"/usb/s_1.gif", {8, 1, 1, nullptr}},
+                              {"/w/PellixMovieConsole_Log.txt", {7, 20, 1, nullptr}},
+                              {"/w/StdErrorFile_Movie.txt", {7, 21, 1, nullptr}},
+                              {"/out/err.txt", {7, 21, 1, "/w/StdErrorFile_Movie.txt"}},
+                              {"/w", {7, 30, 2, nullptr}},
+                              {"/w2/../w", {7, 30, 2, "/w"}},
+                              {"/out", {7, 31, 2, nullptr}}});
+        const auto kept = framechecks::KeptFileAtOutput(c.output, frames, own, files.identify(), files.resolve());
+        if (!c.kept) {
+            EXPECT_FALSE(kept.has_value()) << kept->path.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(kept->path.toStdString(), c.kept);
+    }
+}
+
+TEST(OutputAgainstKeptFiles, AnOutputOfOneNameIsComparedWithTheFrameOfThatNameOnly)
+{
+    // Comparing every frame costs a look at each file: only a hard link needs it.
+    QStringList frames;
+    for (int n = 1; n <= 1000; ++n)
+        frames << QString("/in/f_%1.png").arg(n);
+    FilesWithLinks files({{"/in/f_500.png", {7, 500, 1, nullptr}}, {"/in/f_1.png", {7, 1, 1, nullptr}},
+                          {"/out/f_500.png", {7, 77, 1, nullptr}}});
+    EXPECT_FALSE(framechecks::KeptFileAtOutput("/out/f_500.png", frames, {}, files.identify(), files.resolve()));
+    EXPECT_EQ(files.looksAt("/in/f_500.png"), 1);
+    EXPECT_EQ(files.looksAt("/in/f_1.png"), 0);
+}
+
+TEST(OutputAgainstKeptFiles, TextNamesBoth)
+{
+    EXPECT_EQ(framechecks::OutputOverwritesText("/out/link.gif", {"/in/s_12.gif", "the frame"}).toStdString(),
+              "the output /out/link.gif is the frame /in/s_12.gif, which the movie would overwrite");
 }
 
 } // namespace

@@ -14,7 +14,7 @@ struct LeadingCase {
     std::optional<QString> expected;
 };
 
-TEST(CommonLeadingPartTest, SharedByTheMostNamesLastExaminedWinsTies)
+TEST(CommonLeadingPartTest, FollowedByANumberInTheMostNamesLastExaminedWinsTies)
 {
     const LeadingCase cases[] = {
         {"padded frames: frame_0 is shared by only 99", Range("frame_%03d.png", 1, 120), QString("frame_")},
@@ -27,11 +27,24 @@ TEST(CommonLeadingPartTest, SharedByTheMostNamesLastExaminedWinsTies)
         {"equal counts: the later name wins", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, QString("b_")},
         {"equal counts: the latest name decides, not the latest group",
          {"a_1.png", "b_1.png", "b_2.png", "a_2.png"}, QString("a_")},
-        {"the most names, not the longest part",
-         {"ab_1.png", "ab_2.png", "ac_1.png", "xyz_1.png", "xyz_2.png"}, QString("a")},
+        {"the most names with a number after it, not the most names",
+         {"ab_1.png", "ab_2.png", "ac_1.png", "xyz_1.png", "xyz_2.png"}, QString("xyz_")},
+        {"other names sharing the first letters do not count",
+         {"flower.png", "fog2.png", "frame_1.png", "frame_10.png", "frame_2.png"}, QString("frame_")},
+        {"names sharing the first letter do not count, even one with a number after it",
+         {"f9x.png", "fa.png", "fb.png", "frame_1.png", "frame_2.png", "frame_3.png"}, QString("frame_")},
+        {"a number begins with a digit, or a sign and a digit",
+         {"t-1.png", "t-2.png", "t+3.png", "t-x.png", "t-.png"}, QString("t")},
+        {"the end of a digit run shared by all", {"s_0010.png", "s_0011.png", "s_0020.png"}, QString("s_00")},
+        {"the first number of two-level names",
+         {"take1_2.png", "take1_3.png", "take2_1.png", "take2_2.png", "take2_3.png"}, QString("take")},
         {"letter case matters", {"Frame_1.png", "frame_2.png", "frame_3.png"}, QString("frame_")},
+        {"non-ASCII names", {"日本_1.png", "日本_2.png", "日x.png"}, QString("日本_")},
+        // No two names carry a number after the same part: the part the most names share.
+        {"no numbers: the most names, not the longest part",
+         {"ab_a.png", "ab_b.png", "ac_a.png", "xyz_a.png", "xyz_b.png"}, QString("a")},
         {"a part may run past a shorter name's stem", {"ab.png", "ab.pngx_1.png"}, QString("ab.png")},
-        {"non-ASCII names", {"日本_1.png", "日本_2.png", "日x.png"}, QString("日")},
+        {"non-ASCII names without numbers", {"日本_a.png", "日本_b.png", "日x.png"}, QString("日")},
         {"a single image shares nothing", {"frame_001.png"}, std::nullopt},
         {"one-character stems have no candidate", {"a.png", "a.jpg"}, std::nullopt},
         {"names sharing nothing", {"a_1.png", "b_1.png", "c_1.png"}, std::nullopt},
@@ -47,7 +60,7 @@ struct TrailingCase {
     QString expected;
 };
 
-TEST(CommonTrailingPartTest, SharedByTheMostStemsStoredEvenIfUnshared)
+TEST(CommonTrailingPartTest, PrecededByANumberInTheMostStemsStoredEvenIfUnshared)
 {
     const TrailingCase cases[] = {
         {"numbers before a shared part", InListingOrder(Range("%d_view.png", 1, 120)), "_view"},
@@ -55,9 +68,15 @@ TEST(CommonTrailingPartTest, SharedByTheMostStemsStoredEvenIfUnshared)
          "6"},
         {"a single name: its longest candidate", {"frame_001.png"}, "rame_001"},
         {"the extension is not part of it", {"1_v.png", "2_v.jpg", "3_w.png"}, "_v"},
-        {"the most stems, not the longest part", {"1_ab.png", "2_ab.png", "3_cb.png", "1_x.png"}, "b"},
+        {"the most stems with a number before it", {"1_ab.png", "2_ab.png", "3_cb.png", "1_x.png"}, "_ab"},
+        {"other stems sharing the last letters do not count",
+         InListingOrder(Range("%d_view.png", 1, 12) << "overview.png" << "review.png"), "_view"},
+        {"the end of a digit run shared by all", {"a_100.png", "b_200.png", "c_300.png"}, "00"},
         {"equal counts: the later name wins", {"1_a.png", "2_a.png", "1_b.png", "2_b.png"}, "_b"},
-        {"letter case matters", {"1_View.png", "2_view.png", "3_view.png"}, "iew"},
+        {"letter case matters", {"1_View.png", "2_view.png", "3_view.png"}, "_view"},
+        // No two stems carry a number before the same part: the part the most stems share.
+        {"no numbers: the most stems, not the longest part", {"x_ab.png", "y_ab.png", "z_cb.png", "x_x.png"}, "b"},
+        {"no numbers: letter case matters", {"a_View.png", "b_view.png", "c_view.png"}, "iew"},
         {"one-character stems have no candidate", {"a.png", "b.png"}, ""},
         {"no names", {}, ""},
     };

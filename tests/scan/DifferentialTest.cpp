@@ -11,7 +11,8 @@ namespace {
 // leading or trailing shared parts, one- and two-level numbers (also mixed),
 // names of digits alone, names with several number groups, blanks and
 // brackets (as screenshots are named), padding, repeated numbers,
-// non-numbers, unrelated images, letter case and non-ASCII text.
+// non-numbers, unrelated images (also sharing the series' first or last
+// letters), letter case and non-ASCII text.
 // Deterministic for a given seed.
 class ListingGenerator {
 public:
@@ -37,6 +38,10 @@ public:
                 kind = Pick({0, 1, 2, 5, 6});
             if (style == 4 || Chance(8)) {
                 names.append(Junk() + "." + Ext(extension));
+                continue;
+            }
+            if (Chance(8)) {
+                names.append(Intruder(prefix, suffix) + "." + Ext(extension));
                 continue;
             }
             const QString pre = Chance(15) ? otherPrefix : prefix;
@@ -142,6 +147,22 @@ private:
         for (const char* field : {"%1", "%2", "%3"})
             stem.replace(field, Number(std::min(maxNumber, 59), Chance(70) ? 2 : 0));
         return Chance(10) ? stem.toLower() : stem;
+    }
+
+    // An unrelated name that shares the series' first letters, or its last
+    // letters before the extension, with or without digits: "flower",
+    // "final_v2", "frame_cover", "overview", "fog12".
+    QString Intruder(const QString& prefix, const QString& suffix)
+    {
+        static const char16_t letters[] = u"aeiloruvw_";
+        QString word;
+        for (int n = Uniform(1, 6); n > 0; --n)
+            word.append(QChar(letters[Uniform(0, int(std::size(letters)) - 2)]));
+        if (Chance(50))
+            word.insert(Uniform(0, word.size()), QString::number(Uniform(0, 120)));
+        if (suffix.isEmpty() || Chance(70))
+            return prefix.left(Uniform(0, prefix.size())) + word;
+        return word + suffix.right(Uniform(1, suffix.size()));
     }
 
     QString Junk()

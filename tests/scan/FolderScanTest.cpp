@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using scantest::InListingOrder;
 using scantest::Prefixed;
 using scantest::Range;
@@ -59,7 +63,7 @@ TEST_F(FolderScanTest, UnpaddedFramesAreListedByNameAndPlayedByNumber)
     EXPECT_EQ(scanner.m_lstFramePaths, Prefixed(Folder() + "/", Range("frame_%d.png", 1, 120)));
 }
 
-TEST_F(FolderScanTest, NumberNamesAndScreenshotsGiveEveryImageOnce)
+TEST_F(FolderScanTest, EveryImageOfTheSeriesOnceAndNoOther)
 {
     struct Case {
         const char* folder;
@@ -74,6 +78,7 @@ TEST_F(FolderScanTest, NumberNamesAndScreenshotsGiveEveryImageOnce)
           "Screenshot (11).png"},
          {},
          "Screenshot ("},
+        {"beside a flower", Range("frame_%d.png", 1, 12), {"flower.png"}, "frame_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -94,6 +99,25 @@ TEST_F(FolderScanTest, ListsOnlyVisibleRegularImageFiles)
     ASSERT_TRUE(QFile::link(m_dir.filePath("Shot_01.PNG"), m_dir.filePath("link.png")));
     const p3dGetCAEData scanner = Scan(Folder());
     EXPECT_EQ(scanner.m_lstImageFiles, (QStringList{"c.TiFf", "Shot_01.PNG", "Shot_02.Jpeg"}));
+    EXPECT_TRUE(scanner.m_lstUnreadableNames.isEmpty());
+}
+
+TEST_F(FolderScanTest, ImagesWhoseNamesAreNotUtf8AreSetApart)
+{
+    // Latin-1 names, as old archives and shared drives hold them; only the
+    // visible regular files with an image extension are images.
+    Touch({"logo.png", "f\u00e9te_7.png"});
+    const QByteArray folder = QFile::encodeName(Folder()) + "/";
+    for (const char* name : {"f\xe9te_2.png", "f\xe9te_10.png", "f\xe9te_1.png", ".f\xe9te_3.png", "f\xe9te.txt"}) {
+        const int fd = ::open(folder + name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(folder + "d\xe9r.png", 0755), 0);
+    ASSERT_EQ(::symlink("logo.png", folder + "l\xe9nk.png"), 0);
+
+    const p3dGetCAEData scanner = Scan(Folder());
+    EXPECT_EQ(scanner.m_lstUnreadableNames, (QByteArrayList{"f\xe9te_1.png", "f\xe9te_10.png", "f\xe9te_2.png"}));
 }
 
 TEST_F(FolderScanTest, ListingIgnoresLetterCase)

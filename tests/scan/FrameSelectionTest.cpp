@@ -2,7 +2,10 @@
 #include "scan/FrameSequence.h"
 #include "scan/p3dGetCAEData.h"
 
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using scantest::InListingOrder;
 using scantest::Prefixed;
@@ -114,11 +117,59 @@ TEST(FrameSelectionTest, NamesOfDigitsAlone)
         ExpectScan(c);
 }
 
+// Random names of letters and digits, none holding "_".
+QStringList UnrelatedNames(int count, unsigned seed)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> length(3, 12);
+    std::uniform_int_distribution<int> letter(0, int(sizeof alphabet) - 2);
+    QSet<QString> names;
+    while (names.size() < count) {
+        QString name;
+        for (int n = length(rng); n > 0; --n)
+            name.append(QLatin1Char(alphabet[letter(rng)]));
+        names.insert(name + ".png");
+    }
+    return names.values();
+}
+
+// Images that share only the series' first letters, or the series' part
+// without a number next to it, are not frames.
+TEST(FrameSelectionTest, OnlyTheSequencesOwnImages)
+{
+    const QStringList twelve = Range("frame_%d.png", 1, 12);
+    const QStringList views = Range("%d_view.png", 1, 12);
+    const QStringList shots = Range("shot_%04d.png", 1, 100);
+    const QStringList many = Range("frame_%d.png", 1, 20000);
+    const QStringList unrelated = UnrelatedNames(20000, 23u);
+    ASSERT_GT(std::count_if(unrelated.begin(), unrelated.end(), [](const QString& n) { return n.startsWith('f'); }),
+              400);
+    const SelectionCase cases[] = {
+        {"an image sharing the first letter", InListingOrder(twelve + QStringList{"flower.png"}), "frame_", twelve},
+        {"images sharing the first letters, or the whole part",
+         InListingOrder(twelve + QStringList{"fog.png", "final_v2.png", "frame_cover.png"}), "frame_", twelve},
+        {"an image sharing the first letter of padded frames", InListingOrder(shots + QStringList{"sky_texture.png"}),
+         "shot_0", shots},
+        {"as many random names as frames", InListingOrder(many + unrelated), "frame_", many},
+        // The trailing part: a name sharing its last letters, or the whole part.
+        {"before a trailing part: an image sharing the last letters",
+         InListingOrder(views + QStringList{"overview.png"}), "_view", views},
+        {"before a trailing part: an image sharing the whole part",
+         InListingOrder(views + QStringList{"top_view.png"}), "_view", views},
+        // Unchanged: names without any number keep all of them.
+        {"no name carries a number", {"frame_a.png", "frame_b.png", "frame_cover.png"}, "frame_",
+         {"frame_a.png", "frame_b.png", "frame_cover.png"}},
+    };
+    for (const SelectionCase& c : cases)
+        ExpectScan(c);
+}
+
 TEST(FrameSelectionTest, NumberReading)
 {
     const SelectionCase cases[] = {
-        {"a non-number sorts first", {"frame_2.png", "frame_x.png", "frame_1.png"}, "frame_",
-         {"frame_x.png", "frame_1.png", "frame_2.png"}},
+        {"a non-number among numbers is left out", {"frame_2.png", "frame_x.png", "frame_1.png"}, "frame_",
+         {"frame_1.png", "frame_2.png"}},
         {"signed numbers", {"frame_3.png", "frame_-1.png", "frame_+2.png"}, "frame_",
          {"frame_-1.png", "frame_+2.png", "frame_3.png"}},
         {"out of range reads 0", {"frame_5.png", "frame_99999999999.png"}, "frame_",

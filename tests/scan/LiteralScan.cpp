@@ -17,16 +17,47 @@ static QString StemOf(const QString& name)
     return name.left(StemLength(name));
 }
 
-std::optional<QString> CommonLeadingPart(const QStringList& names)
+static bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A number begins at position `at` of the stem: a digit there, or a + or -
+// with a digit behind it.
+static bool NumberBeginsAt(const QString& stem, int at)
+{
+    if (at >= stem.size())
+        return false;
+    if (IsDigit(stem[at]))
+        return true;
+    const bool sign = stem[at] == QLatin1Char('+') || stem[at] == QLatin1Char('-');
+    return sign && at + 1 < stem.size() && IsDigit(stem[at + 1]);
+}
+
+// A number ends right before the last `length` characters of the stem.
+static bool NumberEndsBefore(const QString& stem, int length)
+{
+    const int at = stem.size() - 1 - length;
+    return at >= 0 && IsDigit(stem[at]);
+}
+
+// The nested loops of every search for a shared part: for each name i and
+// each length n below its stem's length, the candidate part(i, n) (null: no
+// candidate there) counts the names j for which shares(j, n, candidate);
+// the candidate of the highest count wins, the last examined among equals.
+template <typename Part, typename Shares>
+static std::pair<QString, int> MostShared(const QStringList& stems, Part part, Shares shares)
 {
     QString best;
     int bestCount = 0;
-    for (const QString& name : names) {
-        for (int n = 1; n < StemLength(name); ++n) {
-            const QString candidate = name.left(n);
+    for (int i = 0; i < stems.size(); ++i) {
+        for (int n = 1; n < stems[i].size(); ++n) {
+            const QString candidate = part(i, n);
+            if (candidate.isNull())
+                continue;
             int count = 0;
-            for (const QString& other : names) {
-                if (other.leftRef(n) == candidate)
+            for (int j = 0; j < stems.size(); ++j) {
+                if (shares(j, n, candidate))
                     ++count;
             }
             if (count >= bestCount) {
@@ -35,38 +66,52 @@ std::optional<QString> CommonLeadingPart(const QStringList& names)
             }
         }
     }
-    if (bestCount > 1)
-        return best;
+    return {best, bestCount};
+}
+
+static QStringList StemsOf(const QStringList& names)
+{
+    QStringList stems;
+    for (const QString& name : names)
+        stems.append(StemOf(name));
+    return stems;
+}
+
+std::optional<QString> CommonLeadingPart(const QStringList& names)
+{
+    const QStringList stems = StemsOf(names);
+    // First the parts after which names carry a number, counting only the
+    // names that carry one there.
+    const auto numbered = MostShared(
+        stems, [&](int i, int n) { return NumberBeginsAt(stems[i], n) ? stems[i].left(n) : QString(); },
+        [&](int j, int n, const QString& part) { return stems[j].left(n) == part && NumberBeginsAt(stems[j], n); });
+    if (numbered.second > 1)
+        return numbered.first;
+
+    // Otherwise the part the most names share, which may run past a shorter
+    // name's stem.
+    const auto shared = MostShared(
+        stems, [&](int i, int n) { return names[i].left(n); },
+        [&](int j, int n, const QString& part) { return names[j].leftRef(n) == part; });
+    if (shared.second > 1)
+        return shared.first;
     return std::nullopt;
 }
 
 QString CommonTrailingPart(const QStringList& names)
 {
-    QStringList stems;
-    for (const QString& name : names)
-        stems.append(StemOf(name));
-    QString best;
-    int bestCount = 0;
-    for (const QString& stem : stems) {
-        for (int n = 1; n < stem.size(); ++n) {
-            const QString candidate = stem.right(n);
-            int count = 0;
-            for (const QString& otherStem : stems) {
-                if (otherStem.size() >= n && otherStem.rightRef(n) == candidate)
-                    ++count;
-            }
-            if (count >= bestCount) {
-                best = candidate;
-                bestCount = count;
-            }
-        }
-    }
-    return best;
-}
-
-static bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const QStringList stems = StemsOf(names);
+    const auto numbered = MostShared(
+        stems, [&](int i, int n) { return NumberEndsBefore(stems[i], n) ? stems[i].right(n) : QString(); },
+        [&](int j, int n, const QString& part) {
+            return stems[j].size() > n && stems[j].right(n) == part && NumberEndsBefore(stems[j], n);
+        });
+    if (numbered.second > 1)
+        return numbered.first;
+    return MostShared(
+               stems, [&](int i, int n) { return stems[i].right(n); },
+               [&](int j, int n, const QString& part) { return stems[j].size() >= n && stems[j].rightRef(n) == part; })
+        .first;
 }
 
 static bool DigitsAlone(const QString& stem)
@@ -188,6 +233,17 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
                 selected.append(name);
         }
     }
+
+    // Names without a number next to the shared part drop out, unless no
+    // selected name has one there.
+    QStringList withNumber;
+    for (const QString& name : selected) {
+        const QString stem = StemOf(name);
+        if (leading ? NumberBeginsAt(stem, L) : NumberEndsBefore(stem, L))
+            withNumber.append(name);
+    }
+    if (!withNumber.isEmpty())
+        selected = withNumber;
 
     auto variablePart = [&](const QString& name) {
         const QString stem = StemOf(name);

@@ -34,6 +34,21 @@ TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
     ExpectRule(frameseq::IsAcceptedImageName, cases);
 }
 
+TEST(ImageNameTest, UnreadableImageNamesAreImagesWhoseBytesDoNotComeBack)
+{
+    const struct {
+        const char* raw;
+        bool unreadable;
+    } cases[] = {
+        {"f\xe9te_1.png", true},      {"F\xcaTE_2.JPG", true},   {"\xff.gif", true},
+        {"a\xc0\xaf.png", true},      {"f\xc3\xa9te_1.png", false}, {"frame_1.png", false},
+        {"\xef\xbf\xbd.png", false}, {"f\xe9te.txt", false},    {".f\xe9te.png", false},
+        {"f\xe9te", false},           {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(frameseq::IsUnreadableImageName(c.raw), c.unreadable) << QByteArray(c.raw).toHex().toStdString();
+}
+
 TEST(ImageNameTest, DigitsOnlyStem)
 {
     const NameCase cases[] = {

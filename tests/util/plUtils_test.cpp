@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,7 @@ protected:
         plUtils::m_Logfile.clear();
         plUtils::m_sLogFileName.clear();
         plUtils::m_sOmbrelTmpDir.clear();
+        plUtils::m_sLogRefusal.clear();
     }
 
     std::string Path(const std::string& name) const { return m_temp.path().toStdString() + "/" + name; }
@@ -308,6 +311,49 @@ TEST_F(RunLogTest, LogInAMissingFolderDropsLinesSilently)
     const auto lines = ReadLines(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith("] kept"));
+}
+
+// Whatever stands under the log's name that is not a regular file is named at
+// once, and never written to, followed or waited on.
+TEST_F(RunLogTest, LogUnderAnythingButARegularFileIsRefusedAtOnce)
+{
+    const std::string victim = Path("victim.txt");
+    {
+        std::ofstream out(victim);
+        out << "a file of the runner's own\n";
+    }
+    const std::string newName = Path("new.txt");
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& log)> plant;
+        const char* kind;
+    } cases[] = {
+        {"link to a file", [&](const std::string& log) { return ::symlink(victim.c_str(), log.c_str()) == 0; },
+         "a symbolic link"},
+        {"link to a new name", [&](const std::string& log) { return ::symlink(newName.c_str(), log.c_str()) == 0; },
+         "a symbolic link"},
+        {"FIFO", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; }, "a FIFO"},
+        {"folder", [](const std::string& log) { return ::mkdir(log.c_str(), 0700) == 0; }, "a folder"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = Path("work" + std::to_string(++n));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string log = folder + "/PellixMovieConsole_Log.txt";
+        ASSERT_TRUE(c.plant(log));
+
+        EXPECT_TRUE(plUtils::InitLog(log, true));
+        EXPECT_EQ(plUtils::m_sLogRefusal, log + " is " + c.kind + ", not a regular file");
+        EXPECT_FALSE(plUtils::m_Logfile.is_open());
+        plUtils::LogMsg("never written", false);
+        EXPECT_FALSE(plUtils::m_Logfile.is_open());
+        EXPECT_EQ(ReadAll(victim), "a file of the runner's own\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(newName)));
+    }
+    // A log that can be written clears the refusal.
+    EXPECT_TRUE(plUtils::InitLog(Path("PellixMovieConsole_Log.txt"), true));
+    EXPECT_EQ(plUtils::m_sLogRefusal, "");
 }
 
 TEST_F(RunLogTest, FailedLogDoesNotSpoilTheNextOne)

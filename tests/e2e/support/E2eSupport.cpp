@@ -141,6 +141,24 @@ ToolRun RunProgram(const QString& program, const QStringList& arguments, const R
     return FinishProgram(*process, options.timeoutMs);
 }
 
+ToolRun RunProgramWithBytes(const QString& program, const QList<QByteArray>& arguments, const RunOptions& options)
+{
+    // QProcess passes arguments through the locale's codec; a script passes bytes as they are.
+    const auto quoted = [](QByteArray bytes) { return "'" + bytes.replace("'", "'\\''") + "'"; };
+    QByteArray script = "exec " + quoted(QFile::encodeName(program));
+    for (const QByteArray& argument : arguments)
+        script += " " + quoted(argument);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("run.sh"));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(script + "\n") != script.size() + 1) {
+        ToolRun failed;
+        failed.err = "the script for the run could not be written";
+        return failed;
+    }
+    file.close();
+    return RunProgram("/bin/sh", {file.fileName()}, options);
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int boundMs)
 {
     QElapsedTimer clock;

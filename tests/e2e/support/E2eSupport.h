@@ -80,6 +80,11 @@ struct RunOptions {
 
 // Runs `program` with `arguments`, standard input closed, and waits for it.
 ToolRun RunProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
+// Runs `program` the way RunProgram does, with arguments given as bytes, so
+// that they may hold bytes that are not valid in the locale's encoding (a
+// Latin-1 file name). It runs through /bin/sh, which execs the program.
+ToolRun RunProgramWithBytes(const QString& program, const QList<QByteArray>& arguments,
+                            const RunOptions& options = {});
 // Starts `program` the way RunProgram does, without waiting for it.
 std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
                                        const RunOptions& options = {});

@@ -24,6 +24,21 @@ bool RunMediaTool(const QString& program, const QStringList& args, QByteArray* o
     return ok;
 }
 
+QList<double> ProbeEntries(const QString& path, const QString& entry, QString* errors)
+{
+    QByteArray out;
+    QList<double> values;
+    if (!RunMediaTool("ffprobe",
+                      {"-v", "error", "-select_streams", "v:0", "-show_entries", entry, "-of", "csv=p=0", path}, &out,
+                      errors))
+        return values;
+    for (const QByteArray& line : out.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            values.append(line.trimmed().toDouble());
+    }
+    return values;
+}
+
 Probe ProbeVideo(const QString& path)
 {
     Probe probe;

@@ -4,6 +4,7 @@
 // and animations decoded again.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,11 @@ struct Probe {
 };
 // Decodes the first video stream of the file with ffprobe.
 Probe ProbeVideo(const QString& path);
+
+// One number per frame or packet of the first video stream, as ffprobe shows
+// `entry` ("frame=best_effort_timestamp_time", "packet=duration_time"), in order;
+// empty (with ffprobe's messages in `errors`) when it fails.
+QList<double> ProbeEntries(const QString& path, const QString& entry, QString* errors);
 
 // Writes one frame per name into `folder`, in order, made by ffmpeg's `source`
 // (a lavfi source; see kBarSource). The frames are made elsewhere first, so

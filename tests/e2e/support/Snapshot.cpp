@@ -30,8 +30,11 @@ void SnapshotInto(Tree& tree, const QString& folder, const QString& prefix, cons
         } else if (S_ISDIR(info.st_mode)) {
             tree.insert(relative, "dir " + ModeText(info.st_mode).toUtf8());
             SnapshotInto(tree, path, relative + "/", skipped);
-        } else {
+        } else if (S_ISREG(info.st_mode)) {
             tree.insert(relative, "file " + ModeText(info.st_mode).toUtf8() + "\n" + ReadFile(path));
+        } else {
+            // A FIFO, a device or a socket: never opened (a FIFO would block the test).
+            tree.insert(relative, "special " + QByteArray::number(info.st_mode, 8));
         }
     }
 }
