@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <exception>
+#include <utility>
 
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::Nam
 QString CannotBeRead(const UnreadableFrame& unreadable)
 {
     return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
+}
+
+// A walk of a file's own chunks or blocks: the frames, or why it could not count them.
+template <typename Counted>
+std::pair<int, QString> FramesOrProblem(const Counted& counted)
+{
+    return {counted.frames, counted.ok() ? QString() : counted.problem};
 }
 
 encoder::OutputType OutputTypeOf(const QString& outputFile)
@@ -361,18 +369,9 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    int frames = -1;
-    switch (planned.counter) {
-    case encoder::FrameCounter::WebpChunks:
-        frames = CountWebpFrames(planned.output);
-        break;
-    case encoder::FrameCounter::GifBlocks:
-        frames = CountGifFrames(planned.output);
-        break;
-    default:
-        frames = CountWithFfprobe(encoderPath, planned.output, job);
-        break;
-    }
+    const int frames = planned.counter == encoder::FrameCounter::Ffprobe
+        ? CountWithFfprobe(encoderPath, planned.output, job)
+        : CountFramesInTheFile(planned.counter, planned.output);
     if (frames < 0)
         return false;
     const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
@@ -383,24 +382,16 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
     return true;
 }
 
-int p3dAviCreator::CountWebpFrames(const QString& movie)
+int p3dAviCreator::CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie)
 {
-    const webp::Frames counted = webp::CountFramesInFile(movie);
-    if (!counted.ok()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
+    const auto [frames, problem] = counter == encoder::FrameCounter::WebpChunks
+        ? FramesOrProblem(webp::CountFramesInFile(movie))
+        : FramesOrProblem(gif::CountFramesInFile(movie));
+    if (!problem.isEmpty()) {
+        Failed("CreateAVI", "the movie's frames could not be counted: " + problem);
         return -1;
     }
-    return counted.frames;
-}
-
-int p3dAviCreator::CountGifFrames(const QString& movie)
-{
-    const gif::Frames counted = gif::CountFramesInFile(movie);
-    if (!counted.ok()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
-        return -1;
-    }
-    return counted.frames;
+    return frames;
 }
 
 int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job)

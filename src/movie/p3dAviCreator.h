@@ -73,10 +73,9 @@ private:
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
     bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
     int CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job);
-    // ffmpeg cannot read an animated WebP back: its frames are counted from its chunks.
-    int CountWebpFrames(const QString& movie);
-    // A GIF's frames are counted from its image blocks.
-    int CountGifFrames(const QString& movie);
+    // A WebP's frames are counted from its chunks (ffmpeg cannot read an
+    // animated WebP back), a GIF's from its image blocks (no ffprobe to start).
+    int CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read, or the frame of another size an output of
     // one frame size could not take, where one can be found.
