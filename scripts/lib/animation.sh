@@ -6,9 +6,23 @@
 # bench/webp_frames (libwebp's own animation decoder) and, for the chunk
 # count, with webpinfo (Debian's webp package).
 
+# The GIF's two argument lists as the tool hands them to ffmpeg
+# (src/movie/EncoderCommand.cpp, GifPaletteArgs and GifPaletteUseArgs): both
+# time the frames alike, every time stamp multiplied by the factor in
+# microseconds and the rate then set to 25/factor, so the palette comes from
+# every frame the GIF shows.
+# gif_args PATTERN PALETTE FACTOR OUTPUT: fills the arrays GIF_PALETTE_ARGS and GIF_ARGS.
+# shellcheck disable=SC2034  # GIF_PALETTE_ARGS and GIF_ARGS are read by the callers
+gif_args() {
+  local timing="settb=AVTB,setpts=$3*PTS,fps=25/$3"
+  GIF_PALETTE_ARGS=(-v warning -i "$1" -vf "$timing,scale=-1:-1:flags=lanczos,palettegen" -y "$2")
+  GIF_ARGS=(-v warning -i "$1" -i "$2" -lavfi "$timing,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse" -y "$4")
+}
+
 # The animated-WebP argument list the tool hands ffmpeg (src/movie/EncoderCommand.cpp, WebpArgs), chosen with
-# scripts/webp-quality: the generic list's -r and setpts, loop forever, and a
-# lossy quality in place of -qscale 1. The single-image encoder libwebp, each
+# scripts/webp-quality: the generic list's -r and timing (setpts in
+# microseconds, then the rate the factor gives), loop forever, and a lossy
+# quality in place of -qscale 1. The single-image encoder libwebp, each
 # frame whole, not libwebp_anim (ffmpeg's default for .webp): the animation
 # encoder's sub-frames leave small changes out and cost SSIM (0.978 against
 # 0.995 at -quality 90 on 120 frames of testsrc2, same size) and time.
@@ -16,14 +30,14 @@
 # shellcheck disable=SC2034  # WEBP_ARGS is read by the callers
 webp_args() {
   WEBP_ARGS=(-r "$1" -i "$2" -c:v libwebp -lossless 0 -quality 90 -compression_level 4 -loop 0
-             -filter:v "setpts=$3*PTS" "$4")
+             -filter:v "settb=AVTB,setpts=$3*PTS,fps=$1/$3" "$4")
 }
 
 # The APNG list: the generic list, looping forever.
 # apng_args FPS PATTERN FACTOR OUTPUT: fills the array APNG_ARGS.
 # shellcheck disable=SC2034  # APNG_ARGS is read by the callers
 apng_args() {
-  APNG_ARGS=(-r "$1" -i "$2" -qscale 1 -filter:v "setpts=$3*PTS" -plays 0 "$4")
+  APNG_ARGS=(-r "$1" -i "$2" -qscale 1 -filter:v "settb=AVTB,setpts=$3*PTS,fps=$1/$3" -plays 0 "$4")
 }
 
 # webp_field DECODER FILE KEY: one field of webp_frames' line (frames, loop,

@@ -52,19 +52,21 @@ Arguments:
   OUTPUT    the animation to write; its extension selects the output type
 
 Options, after the three arguments:
-  -FR, -fr RATE           frames per second of every type but GIF (default 16)
+  -FR, -fr RATE           frames per second of every type but GIF; no effect
+                          on a GIF (default 16)
   -SF, -sf FACTOR         time factor of GIF and other types: every time stamp
                           is multiplied by it (default 1.0); 2.5 and 2,5 are
-                          the same number in every locale
+                          the same number in every locale; 0.5 or more for
+                          a GIF, which shows at most 50 frames per second
   -IMG_DIM, -img-dim W H  frame size of MP4, odd values raised to even
                           (default 800 600)
   -PELLIX_IMAGES FLAG     not 0: the frames are WORKDIR/_pltImgTemp_N.ext,
                           written by the Pellix viewer (default 0)
 
 Output types, by the extension of OUTPUT:
-  gif    animated GIF with a palette made for the images; it plays at
-         25 frames per second times 1/FACTOR (-SF 2.5: 10 frames per second);
-         RATE only sets how the palette run samples the frames
+  gif    animated GIF with a palette made from every image; it plays at
+         25 frames per second times 1/FACTOR (-SF 2.5: 10 frames per second,
+         each frame 0.1 s); RATE has no effect
   avi    MS-MPEG4 v3 in AVI, at RATE
   mp4    H.264 at RATE, sized by -IMG_DIM
   wmv    MS-MPEG4 v3 in WMV, at RATE

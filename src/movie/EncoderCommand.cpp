@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 #include <cerrno>
-#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <locale>
@@ -42,17 +41,38 @@ void MakeSizeEven(int& width, int& height)
         width = static_cast<int>(static_cast<unsigned>(width) + 1u);
 }
 
-QStringList GifPaletteArgs(const QString& pattern, int frameRate, const QString& palette)
+QString TimeFactorProblem(float factor, OutputType type)
 {
-    return {"-v", "warning", "-i", pattern, "-vf",
-            "fps=" + QString::number(frameRate) + ",scale=-1:-1:flags=lanczos,palettegen", "-y", palette};
+    if (type != OutputType::Gif || factor >= kGifSmallestFactor)
+        return QString();
+    return "-SF " + FormatScaleFactor(factor) + " is below " + FormatScaleFactor(kGifSmallestFactor)
+        + ": a GIF shows at most 50 frames per second";
+}
+
+QString TimingFilter(const QString& rate, float factor)
+{
+    const QString f = FormatScaleFactor(factor);
+    return "settb=AVTB,setpts=" + f + "*PTS,fps=" + rate + "/" + f;
+}
+
+namespace {
+
+QString GifTiming(float factor) { return TimingFilter(QString::number(kGifSeriesRate), factor); }
+
+QString RateTiming(int frameRate, float factor) { return TimingFilter(QString::number(frameRate), factor); }
+
+} // namespace
+
+QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette)
+{
+    return {"-v", "warning", "-i", pattern, "-vf", GifTiming(factor) + ",scale=-1:-1:flags=lanczos,palettegen", "-y",
+            palette};
 }
 
 QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output)
 {
     return {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
-            "setpts=" + FormatScaleFactor(factor) + "*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y",
-            output};
+            GifTiming(factor) + ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output};
 }
 
 QStringList AviArgs(const QString& pattern, int frameRate, const QString& output)
@@ -76,7 +96,7 @@ QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int ev
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output)
 {
     return {"-r", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-filter:v",
-            "setpts=" + FormatScaleFactor(factor) + "*PTS", output};
+            RateTiming(frameRate, factor), output};
 }
 
 QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output)
@@ -84,8 +104,7 @@ QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const 
     // libwebp encodes every frame whole: ffmpeg's default for .webp, libwebp_anim, leaves small changes
     // between frames out and came out both worse (SSIM 0.978 against 0.995) and slower on the same frames.
     return {"-r", QString::number(frameRate), "-i", pattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90",
-            "-compression_level", "4", "-loop", "0", "-filter:v", "setpts=" + FormatScaleFactor(factor) + "*PTS",
-            output};
+            "-compression_level", "4", "-loop", "0", "-filter:v", RateTiming(frameRate, factor), output};
 }
 
 QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output)
@@ -129,12 +148,13 @@ Plan PlanRuns(OutputType type, const JobValues& v)
     Plan plan;
     plan.width = v.width;
     plan.height = v.height;
-    plan.minimumFrames = MinimumFrames(v.framesHandedOver, type, v.factor);
     // "-v warning" quiets the GIF runs' statistics; every other list prints its frame count.
     switch (type) {
     case OutputType::Gif:
-        plan.runs = {{GifPaletteArgs(v.pattern, v.frameRate, palette), v.paletteFile, false},
-                     {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false}};
+        // The GIF runs print no frame count: the movie is counted afterwards.
+        plan.runs = {{GifPaletteArgs(v.pattern, v.factor, palette), v.paletteFile, false},
+                     {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false,
+                      FrameCounter::GifBlocks}};
         plan.intermediateFiles = QStringList{v.paletteFile};
         break;
     case OutputType::Avi:
@@ -217,7 +237,7 @@ QString MissingFramesReason(const RunOutcome& outcome)
 {
     if (!outcome.decodeError.isEmpty())
         return "the encoder ended with code 0 but could not decode a frame: " + outcome.decodeError;
-    if (outcome.framesReported >= 0 && outcome.framesReported < outcome.minimumFrames)
+    if (outcome.framesReported >= 0 && outcome.framesReported < outcome.framesHandedOver)
         return QString("the encoder ended with code 0 but wrote %1 of %2 frames")
             .arg(outcome.framesReported)
             .arg(outcome.framesHandedOver);
@@ -294,9 +314,23 @@ QString LastErrorLine(const QByteArray& encoderMessages)
     return QString();
 }
 
-QString DecodeErrorLine(const QByteArray& encoderMessages)
+int FirstMarkerAt(const QByteArray& text, const QList<QByteArray>& markers)
 {
-    const int at = encoderMessages.indexOf(kDecodeErrorMarker);
+    int at = -1;
+    for (const QByteArray& marker : markers) {
+        const int found = text.indexOf(marker);
+        if (found >= 0 && (at < 0 || found < at))
+            at = found;
+    }
+    return at;
+}
+
+namespace {
+
+// The text from the earliest of the markers to the end of its line, or empty.
+QString LineFromFirstMarker(const QByteArray& encoderMessages, const QList<QByteArray>& markers)
+{
+    const int at = FirstMarkerAt(encoderMessages, markers);
     if (at < 0)
         return QString();
     int end = at;
@@ -305,12 +339,16 @@ QString DecodeErrorLine(const QByteArray& encoderMessages)
     return QString::fromUtf8(encoderMessages.mid(at, end - at)).trimmed();
 }
 
-int MinimumFrames(int handedOver, OutputType type, float factor)
+} // namespace
+
+QString DecodeErrorLine(const QByteArray& encoderMessages)
 {
-    const bool timeFactorOnARate = type == OutputType::Fallback || type == OutputType::WebP || type == OutputType::Apng;
-    if (!timeFactorOnARate || !(factor < 1.0f))
-        return handedOver;
-    return static_cast<int>(std::floor(std::max(0.0, static_cast<double>(handedOver) * factor)));
+    return LineFromFirstMarker(encoderMessages, {kDecodeErrorMarker});
+}
+
+QString PartialFrameLine(const QByteArray& encoderMessages)
+{
+    return LineFromFirstMarker(encoderMessages, kPartialFrameMarkers);
 }
 
 QStringList PacketCountArgs(const QString& movie)
@@ -340,11 +378,65 @@ int PacketCount(const QByteArray& probeOutput)
     return count;
 }
 
-QString MovieFrameProblem(int packets, int handedOver, int minimum)
+QString MovieFrameProblem(int packets, int handedOver)
 {
-    if (packets >= minimum)
+    if (packets >= handedOver)
         return QString();
     return QString("the movie holds %1 of %2 frames").arg(packets).arg(handedOver);
+}
+
+QStringList FrameReportArgs(const QString& pattern)
+{
+    return {"-v", "error", "-threads", "1", "-show_log", "24", "-show_entries",
+            "frame=best_effort_timestamp:log=message", "-of", "compact", pattern};
+}
+
+namespace {
+
+const char* const kNotDecoded = "the decoder could not decode it";
+
+// A decoder's message without the "[mjpeg @ 0x55d1c0] " that names its sender.
+QString WithoutSender(QByteArray message)
+{
+    message = message.trimmed();
+    if (message.startsWith('[')) {
+        const int end = message.indexOf("] ");
+        if (end > 0)
+            message = message.mid(end + 2);
+    }
+    return QString::fromUtf8(message);
+}
+
+} // namespace
+
+std::optional<DamagedFrame> FirstDamagedFrame(const QByteArray& report, int frames)
+{
+    // "frame|best_effort_timestamp=5|log|message=[mjpeg @ 0x1] overread 8", and
+    // "log|message=..." on a line of its own for each further message.
+    const QByteArray frameStart = "frame|best_effort_timestamp=";
+    const QByteArray logStart = "log|message=";
+    int next = 0; // the position of the frame the next picture should be
+    for (const QByteArray& line : report.split('\n')) {
+        if (line.startsWith(frameStart)) {
+            const int fieldEnd = line.indexOf('|', frameStart.size());
+            bool isNumber = false;
+            const int index = line.mid(frameStart.size(), fieldEnd < 0 ? -1 : fieldEnd - frameStart.size())
+                                  .toInt(&isNumber);
+            if (!isNumber)
+                return std::nullopt;
+            if (index > next)
+                return DamagedFrame{next, kNotDecoded};
+            next = std::max(next, index + 1);
+            const int message = line.indexOf("|" + logStart);
+            if (message >= 0)
+                return DamagedFrame{index, WithoutSender(line.mid(message + 1 + logStart.size()))};
+        } else if (line.startsWith(logStart) && next > 0) {
+            return DamagedFrame{next - 1, WithoutSender(line.mid(logStart.size()))};
+        }
+    }
+    if (next < frames)
+        return DamagedFrame{next, kNotDecoded};
+    return std::nullopt;
 }
 
 } // namespace encoder

@@ -2,6 +2,7 @@
 
 #include "util/FileState.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,28 @@ QString FormatScaleFactor(float factor);
 // MP4 needs even sizes: an odd height, then an odd width, moves up by one.
 void MakeSizeEven(int& width, int& height);
 
-QStringList GifPaletteArgs(const QString& pattern, int frameRate, const QString& palette);
+// ffmpeg reads a series of images at 25 frames per second when it is given no
+// rate, as in the GIF lists: a GIF shows 25 / factor frames per second.
+constexpr int kGifSeriesRate = 25;
+// A GIF keeps each frame's delay in hundredths of a second, and a viewer shows
+// a delay below 2 as a slow one: a GIF shows at most 50 frames per second,
+// which a factor of 0.5 gives.
+constexpr float kGifSmallestFactor = 0.5f;
+
+// Why a job cannot make its output at this time factor, or empty: a GIF
+// cannot play faster than 50 frames per second. Checked before any encoding.
+QString TimeFactorProblem(float factor, OutputType type);
+
+// Every time stamp multiplied by the factor, then the stream's rate made the
+// one this gives (`rate` / factor), so that every frame keeps a time of its
+// own and the same length. setpts cuts its products to whole ticks of the time
+// base, and the series' own (1/25 or 1/rate of a second) would give frames
+// uneven lengths or, below a factor of 1, the same time, so it works in
+// microseconds first.
+QString TimingFilter(const QString& rate, float factor);
+
+// The palette comes from every frame the GIF shows: both GIF runs time the frames alike.
+QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette);
 QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output);
 QStringList AviArgs(const QString& pattern, int frameRate, const QString& output);
 QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output);
@@ -46,6 +68,7 @@ enum class FrameCounter {
     None,
     Ffprobe,    // ffprobe's packet count
     WebpChunks, // the file's own animation chunks: ffmpeg 5.1 cannot read an animated WebP back
+    GifBlocks,  // the file's own image blocks, without starting ffprobe
 };
 
 // One encoder run of a job.
@@ -74,7 +97,6 @@ struct Plan {
     QList<PlannedRun> runs;         // in order: two for a GIF (palette, then animation), one otherwise
     int width = 800;                // the size the job keeps: made even for an MP4
     int height = 600;
-    int minimumFrames = 0;          // fewer frames in the movie fail the job
     QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
     bool framesOfOneSize = false;   // the output cannot change its frame size: a failed job looks for a frame of another
 };
@@ -120,12 +142,12 @@ struct RunOutcome {
     QString expectedOutput; // empty: the run's output is not checked
     bool outputExists = true;
     qint64 outputSize = 1;
-    QString writeError;  // what the encoder said when it could not finish its output
-    QString decodeError; // what the encoder said when it could not decode a frame
-    QString lastError;   // the encoder's own last error line, to tell why it failed
+    QString writeError;   // what the encoder said when it could not finish its output
+    QString decodeError;  // what the encoder said when it could not decode a frame
+    QString partialFrame; // what the encoder said when it seemed to draw a frame from part of its data
+    QString lastError;    // the encoder's own last error line, to tell why it failed
     int framesReported = -1; // the encoder's own count of the frames it wrote; -1: not printed
-    int framesHandedOver = 0;
-    int minimumFrames = 0;   // fewer frames written than this fail the run
+    int framesHandedOver = 0; // fewer frames written than this fail the run
 };
 
 // ffmpeg ends with code 0 even when writing the end of its output fails (a
@@ -141,16 +163,22 @@ QString OutputWriteError(const QByteArray& encoderMessages);
 // output file ...", "Conversion failed!"); empty when there is none.
 QString LastErrorLine(const QByteArray& encoderMessages);
 
+// Where the earliest of the markers begins in the text; -1 when it holds none.
+int FirstMarkerAt(const QByteArray& text, const QList<QByteArray>& markers);
+
 // ffmpeg goes on past a frame it cannot decode and still ends with code 0;
 // the first line in which it says so, or empty.
 constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
 QString DecodeErrorLine(const QByteArray& encoderMessages);
 
-// The fewest frames a movie of `handedOver` frames may hold. The lists with
-// the generic list's rate and time factor (the generic list, WebP, APNG) let
-// a constant-rate output drop frames on purpose when the factor is below 1,
-// so the count is scaled down by the factor there.
-int MinimumFrames(int handedOver, OutputType type, float factor);
+// ffmpeg draws a JPEG frame that was cut short, or whose data it cannot
+// decode in places, from what there is, says so only in a line of its own
+// ("EOI missing, emulating", "error count: 65") and ends with code 0. It says
+// "EOI missing" of some whole files too (ffmpeg 5.1), so the line alone does
+// not fail a run: it has the frames looked at.
+inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: "};
+// The first line in which it says so, or empty.
+QString PartialFrameLine(const QByteArray& encoderMessages);
 
 // A failed job removes the file at the output path when the job created or
 // changed it; a file that was there before and that no run touched stays.
@@ -171,7 +199,22 @@ QStringList PacketCountArgs(const QString& movie);
 // The count ffprobe printed for PacketCountArgs, once per section that lists
 // the stream; -1 when it printed none, or counts that disagree.
 int PacketCount(const QByteArray& probeOutput);
-// "the movie holds 1 of 12 frames" when the count is below the minimum; empty otherwise.
-QString MovieFrameProblem(int packets, int handedOver, int minimum);
+// "the movie holds 1 of 12 frames" when it holds fewer than were handed over; empty otherwise.
+QString MovieFrameProblem(int packets, int handedOver);
+
+// ffprobe decodes the series the pattern names frame after frame, on one
+// thread, and reports each picture it gets (its time stamp, which counts the
+// frames from 0) with the warnings and errors the decoder gave for it.
+QStringList FrameReportArgs(const QString& pattern);
+// A frame of the series the decoder could not decode, or decoded while
+// complaining, and what it said.
+struct DamagedFrame {
+    int index = -1; // its position in the series, from 0
+    QString said;
+};
+// The first such frame of a series of `frames` in the report of
+// FrameReportArgs: one the report skips, one past its last picture, or one
+// with a message; none when every frame came whole.
+std::optional<DamagedFrame> FirstDamagedFrame(const QByteArray& report, int frames);
 
 } // namespace encoder

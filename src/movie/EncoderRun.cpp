@@ -65,26 +65,29 @@ Ending WaitForTheEnd(QProcess& process, const RunRequest& request, const StopReq
     }
 }
 
-// The first line holding `marker` anywhere in the file, read in pieces so
-// that a capture of any size costs little memory.
-QByteArray FirstLineWith(const QString& path, const QByteArray& marker)
+// The first line holding one of the markers anywhere in the file, read in
+// pieces so that a capture of any size costs little memory.
+QByteArray FirstLineWith(const QString& path, const QList<QByteArray>& markers)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     const qint64 piece = 1 << 20;
+    int longest = 0;
+    for (const QByteArray& marker : markers)
+        longest = std::max(longest, int(marker.size()));
     QByteArray carried;
     while (!file.atEnd()) {
         const QByteArray text = carried + file.read(piece);
-        const int at = text.indexOf(marker);
+        const int at = FirstMarkerAt(text, markers);
         if (at >= 0) {
             QByteArray line = text.mid(at);
             while (!file.atEnd() && line.indexOf('\n') < 0 && line.indexOf('\r') < 0 && line.size() < 4096)
                 line += file.read(256);
             return line;
         }
-        // Keep the end in case the marker straddles two pieces.
-        carried = text.right(marker.size());
+        // Keep the end in case a marker straddles two pieces.
+        carried = text.right(longest);
     }
     return QByteArray();
 }
@@ -94,7 +97,8 @@ void ReadWhatItSaid(const RunRequest& request, RunOutcome& outcome)
     const QByteArray lastMessages = TailOf(request.errorCapture, 65536);
     outcome.writeError = OutputWriteError(lastMessages);
     outcome.lastError = LastErrorLine(lastMessages);
-    outcome.decodeError = DecodeErrorLine(FirstLineWith(request.errorCapture, kDecodeErrorMarker));
+    outcome.decodeError = DecodeErrorLine(FirstLineWith(request.errorCapture, {kDecodeErrorMarker}));
+    outcome.partialFrame = PartialFrameLine(FirstLineWith(request.errorCapture, kPartialFrameMarkers));
     if (request.reportsFrameCount)
         outcome.framesReported = progress::FrameFromStatistics(lastMessages);
 }

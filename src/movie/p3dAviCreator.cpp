@@ -2,6 +2,7 @@
 
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
+#include "movie/GifFrames.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
 #include "movie/WebpFrames.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 
 #include <exception>
+#include <utility>
 
 #include <unistd.h>
 
@@ -36,6 +38,23 @@ void Log(const std::string& operation, const QString& event) { Log(operation, ev
 void Log(const std::string& operation, const char* event) { Log(operation, std::string(event)); }
 
 QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::NameOf(signal); }
+
+QString CannotBeRead(const UnreadableFrame& unreadable)
+{
+    return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
+}
+
+// A walk of a file's own chunks or blocks: the frames, or why it could not count them.
+template <typename Counted>
+std::pair<int, QString> FramesOrProblem(const Counted& counted)
+{
+    return {counted.frames, counted.ok() ? QString() : counted.problem};
+}
+
+encoder::OutputType OutputTypeOf(const QString& outputFile)
+{
+    return encoder::OutputTypeForExtension(pxGlobals::GetFileExtn(outputFile.toStdString()));
+}
 
 // What an exception that reached a catch says of itself.
 std::string WhatWasCaught(std::exception_ptr caught)
@@ -105,38 +124,57 @@ std::optional<framechecks::KeptFile> KeptFileAtOutput(const QString& output, con
     return framechecks::KeptFileAtOutput(output, frames, ownFiles, fsutil::StateOf, realPath);
 }
 
-// The frames of the movie, counted by ffprobe without decoding them; on
-// failure -1, with the reason in `error`. Its answer is captured in memory,
-// so that the encoder's capture files keep what the encoder said.
-int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
-                     const encoder::StopRequested& stopRequested, QString* error)
+// What ffprobe answered on standard output and said on standard error, and
+// why it did not end by itself (empty when it did).
+struct ProbeAnswer {
+    encoder::RunOutcome outcome;
+    QByteArray answer;
+    QString said;
+    QString unfinished;
+};
+
+// Runs ffprobe with what it prints captured in memory, so that the encoder's
+// capture files keep what the encoder said.
+ProbeAnswer RunProbe(const QString& probe, const QStringList& args, int limitMs,
+                     const encoder::StopRequested& stopRequested)
 {
     const MemoryFile answer("pellix-ffprobe-output");
     const MemoryFile messages("pellix-ffprobe-messages");
     encoder::RunRequest request;
     request.program = probe;
-    request.args = encoder::PacketCountArgs(encoder::AsEncoderPath(movie));
+    request.args = args;
     request.outputCapture = answer.path();
     request.errorCapture = messages.path();
     request.limitMs = limitMs;
-    const encoder::RunOutcome outcome = encoder::RunWatched(request, stopRequested);
-    if (outcome.stopRequested) {
-        *error = "ffprobe was stopped";
+    ProbeAnswer probed;
+    probed.outcome = encoder::RunWatched(request, stopRequested);
+    probed.answer = answer.ReadAll();
+    probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
+    if (probed.outcome.stopRequested)
+        probed.unfinished = "ffprobe was stopped";
+    else if (!probed.outcome.started)
+        probed.unfinished = "ffprobe could not be started: " + probed.outcome.startError;
+    else if (probed.outcome.stoppedWithoutProgress)
+        probed.unfinished = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
+    return probed;
+}
+
+// The frames of the movie, counted by ffprobe without decoding them; on
+// failure -1, with the reason in `error`.
+int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
+                     const encoder::StopRequested& stopRequested, QString* error)
+{
+    const ProbeAnswer probed =
+        RunProbe(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)), limitMs, stopRequested);
+    if (!probed.unfinished.isEmpty()) {
+        *error = probed.unfinished;
         return -1;
     }
-    if (!outcome.started) {
-        *error = "ffprobe could not be started: " + outcome.startError;
-        return -1;
-    }
-    if (outcome.stoppedWithoutProgress) {
-        *error = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
-        return -1;
-    }
-    const int count = encoder::PacketCount(answer.ReadAll());
-    if (!outcome.crashed && outcome.exitCode == 0 && count >= 0)
+    const int count = encoder::PacketCount(probed.answer);
+    if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
         return count;
-    const QString said = QString::fromUtf8(messages.ReadAll()).simplified();
-    *error = "ffprobe could not count them: " + (said.isEmpty() ? QString("it found no video stream") : said);
+    *error = "ffprobe could not count them: "
+        + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said);
     return -1;
 }
 
@@ -168,6 +206,11 @@ bool p3dAviCreator::CreateAVI()
     Log("CreateAVI", "Start");
     m_sFailureReason.clear();
     JobRun job;
+    const QString timeProblem = encoder::TimeFactorProblem(m_fScaleFactor, OutputTypeOf(m_sOutputFile));
+    if (!timeProblem.isEmpty()) {
+        Failed("CreateAVI", timeProblem);
+        return false;
+    }
     if (!GetTheImages())
         return false;
     // Such images would be left out, or staged under names that are no file.
@@ -260,8 +303,6 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
             return QString();
         }
     }
-    const std::string extension = pxGlobals::GetFileExtn(m_sOutputFile.toStdString());
-
     const QString encoderPath = GetExternalAppPath("ffmpeg");
     if (encoderPath.isEmpty())
         return QString();
@@ -276,7 +317,7 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     values.height = m_nImageHeight;
     values.framesHandedOver = job.frames.size();
     values.frameExtension = job.input.extension;
-    job.plan = encoder::PlanRuns(encoder::OutputTypeForExtension(extension), values);
+    job.plan = encoder::PlanRuns(OutputTypeOf(m_sOutputFile), values);
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
     m_nImageHeight = job.plan.height;
@@ -301,15 +342,17 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
         if (ran && planned.counter != encoder::FrameCounter::None)
-            ran = CheckTheMovie(encoderPath, planned.counter, job);
+            ran = CheckTheMovie(encoderPath, planned, job);
         encoded = ran && encoded;
     }
+    if (encoded && !job.partialFrame.isEmpty() && !Stopped(job))
+        encoded = EveryFrameWhole(encoderPath, job);
     // A stop asked for before the verdict fails the job, however far the runs came.
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
         progress::Line::Instance().Clear();
     if (!encoded)
-        ReportFailedMovie(outputBefore, job);
+        ReportFailedMovie(outputBefore, encoderPath, job);
     return encoded;
 }
 
@@ -324,12 +367,14 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const int frames = counter == encoder::FrameCounter::WebpChunks ? CountWebpFrames() : CountWithFfprobe(encoderPath, job);
+    const int frames = planned.counter == encoder::FrameCounter::Ffprobe
+        ? CountWithFfprobe(encoderPath, planned.output, job)
+        : CountFramesInTheFile(planned.counter, planned.output);
     if (frames < 0)
         return false;
-    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size(), job.plan.minimumFrames);
+    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
     if (!problem.isEmpty()) {
         Failed("CreateAVI", problem);
         return false;
@@ -337,17 +382,19 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCoun
     return true;
 }
 
-int p3dAviCreator::CountWebpFrames()
+int p3dAviCreator::CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie)
 {
-    const webp::Frames counted = webp::CountFramesInFile(m_sOutputFile);
-    if (!counted.ok()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: " + counted.problem);
+    const auto [frames, problem] = counter == encoder::FrameCounter::WebpChunks
+        ? FramesOrProblem(webp::CountFramesInFile(movie))
+        : FramesOrProblem(gif::CountFramesInFile(movie));
+    if (!problem.isEmpty()) {
+        Failed("CreateAVI", "the movie's frames could not be counted: " + problem);
         return -1;
     }
-    return counted.frames;
+    return frames;
 }
 
-int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, JobRun& job)
+int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job)
 {
     const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
     if (probe.isEmpty()) {
@@ -356,13 +403,14 @@ int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, JobRun& job)
     }
     QString error;
     const int frames =
-        CountMovieFrames(probe, m_sOutputFile, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
+        CountMovieFrames(probe, movie, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
     if (frames < 0)
         Failed("CreateAVI", "the movie's frames could not be counted: " + error);
     return frames;
 }
 
-void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job)
+void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore,
+                                      const QString& encoderPath, JobRun& job)
 {
     if (encoder::RemoveOutputAfterFailure(outputBefore, fsutil::StateOf(m_sOutputFile))) {
         const fsutil::Removal removal = fsutil::RemoveFile(m_sOutputFile);
@@ -375,14 +423,49 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
         return;
     // Only now, on the way out, are frames decoded a second time to find the bad one.
     if (job.frameUnreadable) {
-        if (const auto unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths))
-            Failed("CreateAVI", "frame " + unreadable->frame + " cannot be read: " + unreadable->reason, true);
+        if (const auto unreadable = FirstBadFrame(encoderPath, job))
+            Failed("CreateAVI", CannotBeRead(*unreadable), true);
     }
     // and their headers read to find one of another size, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
         if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, HeaderSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
+}
+
+bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
+{
+    if (const auto unreadable = FirstBadFrame(encoderPath, job)) {
+        Failed("CreateAVI", CannotBeRead(*unreadable));
+        return false;
+    }
+    Log("CreateAVI", "the encoder said \"" + job.partialFrame + "\", but every frame reads whole");
+    return true;
+}
+
+std::optional<UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
+{
+    std::optional<UnreadableFrame> unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    if (!unreadable && !Stopped(job))
+        unreadable = FrameTheDecoderFaulted(encoderPath, job);
+    return unreadable;
+}
+
+std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
+{
+    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
+    if (probe.isEmpty())
+        return std::nullopt;
+    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(job.input.pattern), m_Settings.limitMs,
+                                        [&] { return Stopped(job); });
+    if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
+        return std::nullopt;
+    const QStringList& found = m_CAEData.m_lstFramePaths;
+    const std::optional<encoder::DamagedFrame> damaged = encoder::FirstDamagedFrame(probed.answer, found.size());
+    if (!damaged || damaged->index >= found.size())
+        return std::nullopt;
+    // The series holds the frames found, in order, staged or not.
+    return UnreadableFrame{found[damaged->index], damaged->said};
 }
 
 framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QStringList& frames)
@@ -515,8 +598,9 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         outcome.stopRequested = outcome.stopRequested || Stopped(job);
 
         outcome.framesHandedOver = frames;
-        outcome.minimumFrames = job.plan.minimumFrames;
         const QString failure = encoder::RunFailureReason(outcome);
+        if (failure.isEmpty() && job.partialFrame.isEmpty())
+            job.partialFrame = outcome.partialFrame;
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
             Log("RunExternalApp", "failed: " + failure);

@@ -3,6 +3,7 @@
 #include "movie/EncoderCommand.h"
 #include "movie/FrameNames.h"
 #include "movie/StagedCopies.h"
+#include "movie/UnreadableFrame.h"
 #include "scan/p3dGetCAEData.h"
 #include "util/FileState.h"
 
@@ -49,6 +50,7 @@ private:
         encoder::Plan plan;
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
+        QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
         int stopSignal = 0;           // the signal that stopped the run, once noticed
     };
 
@@ -69,14 +71,26 @@ private:
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
-    bool CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, JobRun& job);
-    int CountWithFfprobe(const QString& encoderPath, JobRun& job);
-    // ffmpeg cannot read an animated WebP back: its frames are counted from its chunks.
-    int CountWebpFrames();
+    bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
+    int CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job);
+    // A WebP's frames are counted from its chunks (ffmpeg cannot read an
+    // animated WebP back), a GIF's from its image blocks (no ffprobe to start).
+    int CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read, or the frame of another size an output of
     // one frame size could not take, where one can be found.
-    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const JobRun& job);
+    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const QString& encoderPath,
+                           JobRun& job);
+    // After the encoder said it read a frame only in part: fails the job
+    // naming the frame when one is damaged; otherwise logs that none is.
+    bool EveryFrameWhole(const QString& encoderPath, JobRun& job);
+    // The first frame that cannot be read whole: Qt's image reader decodes the
+    // frames again, and where it finds none, ffprobe (FrameTheDecoderFaulted).
+    std::optional<UnreadableFrame> FirstBadFrame(const QString& encoderPath, JobRun& job);
+    // The first frame the encoder's decoder could not decode or complained
+    // about, found by ffprobe decoding the series again: for the frames Qt's
+    // reader cannot tell (TIFF here, a JPEG with damaged data).
+    std::optional<UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
     // Removes the staged copies and the run's own files; logs what stays.
     RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);
 };

@@ -582,6 +582,15 @@ void RejectedValue(Scene& s, const QString& output, const QStringList& options, 
     s.log = QStringList{"~ " + shownAs + " ", kExitCodeFailure, kEncoderFailed, kJobFailed};
 }
 
+// A GIF at a factor it cannot play: the job fails before the encoder, saying why.
+void TooFastForAGif(Scene& s, const QString& factor, const QString& said)
+{
+    s.threeFrames();
+    s.basicArgs({"-SF", factor});
+    s.console = Console::Failure;
+    s.log = QStringList{kCreator + "CreateAVI():" + said + ": a GIF shows at most 50 frames per second", kJobFailed};
+}
+
 // A run of the fake encoder that receives the value as shown.
 void PassedValue(Scene& s, const QString& output, const QStringList& options, const QStringList& shownAs)
 {
@@ -594,8 +603,14 @@ void PassedValue(Scene& s, const QString& output, const QStringList& options, co
 const BadInputCase kOptionCases[] = {
     {"FrameRateZeroAvi", Encoder::Real, Runner::Caller,
      [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", "0"}, "-framerate 0"); }},
-    {"FrameRateZeroGif", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.gif", {"-FR", "0"}, "fps=0,scale=-1:-1:flags=lanczos,palettegen"); }},
+    // A GIF plays at 25 frames per second times 1/-SF, whatever -FR says.
+    {"FrameRateZeroGifHasNoEffect", Encoder::Real, Runner::Caller,
+     [](Scene& s) {
+         s.threeFrames();
+         s.basicArgs({"-FR", "0"});
+         s.log = QStringList{"~ settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen ",
+                             kCreator + "CreateAVI():End"};
+     }},
     {"FrameRateNegativeMp4", Encoder::Real, Runner::Caller,
      [](Scene& s) { RejectedValue(s, "out/anim.mp4", {"-FR", "-5", "-IMG_DIM", "64", "48"}, "-framerate -5"); }},
     {"FrameRateAbove2To31Avi", Encoder::Real, Runner::Caller,
@@ -605,13 +620,31 @@ const BadInputCase kOptionCases[] = {
     {"FrameRateOf100000DigitsAvi", Encoder::Real, Runner::Caller,
      [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", Repeated('9', kLongArgument)}, "-framerate -1"); }},
     {"FactorZeroMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "0"}, {"-filter:v", "setpts=0*PTS"}); }},
+     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "0"}, {"-filter:v", "settb=AVTB,setpts=0*PTS,fps=16/0"}); }},
     {"FactorNegativeMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, {"-filter:v", "setpts=-1.5*PTS"}); }},
+     [](Scene& s) {
+         PassedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, {"-filter:v", "settb=AVTB,setpts=-1.5*PTS,fps=16/-1.5"});
+     }},
     {"FactorAbove2To31Mkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "4294967296"}, {"-filter:v", "setpts=4.29497e+09*PTS"}); }},
+     [](Scene& s) {
+         PassedValue(s, "out/anim.mkv", {"-SF", "4294967296"},
+                     {"-filter:v", "settb=AVTB,setpts=4.29497e+09*PTS,fps=16/4.29497e+09"});
+     }},
     {"FactorNonNumericMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-sf", "half"}, {"-filter:v", "setpts=0*PTS"}); }},
+     [](Scene& s) {
+         PassedValue(s, "out/anim.mkv", {"-sf", "half"}, {"-filter:v", "settb=AVTB,setpts=0*PTS,fps=16/0"});
+     }},
+    // A GIF shows at most 50 frames per second (delays of 2 hundredths): refused before anything is staged.
+    {"FactorBelowOneHalfGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { TooFastForAGif(s, "0.4", "-SF 0.4 is below 0.5"); }},
+    {"FactorZeroGif", Encoder::Fake, Runner::Caller, [](Scene& s) { TooFastForAGif(s, "0", "-SF 0 is below 0.5"); }},
+    {"FactorNegativeGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { TooFastForAGif(s, "-1", "-SF -1 is below 0.5"); }},
+    {"FactorOneHalfGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         PassedValue(s, "out/anim.gif", {"-SF", "0.5"},
+                     {"-vf", "settb=AVTB,setpts=0.5*PTS,fps=25/0.5,scale=-1:-1:flags=lanczos,palettegen"});
+     }},
     {"FactorBeyondSinglePrecisionGif", Encoder::Real, Runner::Caller,
      [](Scene& s) {
          s.threeFrames();

@@ -4,6 +4,7 @@
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
+#include "support/Media.h"
 #include "support/RunLog.h"
 #include "support/Snapshot.h"
 
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -88,22 +91,23 @@ void PrintTo(const ArgListCase& c, std::ostream* out) { *out << c.name; }
 
 #define STAGED "@R@/work/_console_pltImgTemp_%1d.png"
 #define PALETTE "@R@/work/_tlp_palette_.png"
-#define PALETTE_USE(factor) "setpts=" factor "*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
-#define PALETTE_GEN(rate) "fps=" rate ",scale=-1:-1:flags=lanczos,palettegen"
+#define GIF_TIMING(factor) "settb=AVTB,setpts=" factor "*PTS,fps=25/" factor
+#define PALETTE_USE(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
+#define PALETTE_GEN(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos,palettegen"
 #define THREE {"frame_1.png", "frame_2.png", "frame_3.png"}
 #define PRODUCT_THREE {"_pltImgTemp_1.png", "_pltImgTemp_2.png", "_pltImgTemp_3.png"}
 
 const ArgListCase kArgListCases[] = {
     {"GifDefaults", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.gif"},
-     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("16"), "-y", PALETTE},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("1"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
     {"GifUpperCaseWithRateAndFactor", "work", "in", THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.GIF", "-FR", "10", "-SF", "2.5"},
-     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("10"), "-y", PALETTE},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("2.5"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("2.5"), "-y", "@R@/out/anim.GIF"}}},
     {"GifLowerCaseOptionsZeroRateMillionFactor", "work", "in", THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.gif", "-fr", "0", "-sf", "1000000"},
-     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("0"), "-y", PALETTE},
+     {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("1e+06"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1e+06"), "-y", "@R@/out/anim.gif"}}},
     {"Avi", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.avi", "-FR", "24"},
      {{"-framerate", "24", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
@@ -117,11 +121,14 @@ const ArgListCase kArgListCases[] = {
     {"Wmv", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.wmv", "-SF", "3", "-img-dim", "641", "481"},
      {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/anim.wmv"}}},
     {"MkvFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mkv", "-FR", "12", "-SF", "0.5"},
-     {{"-r", "12", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=0.5*PTS", "@R@/out/anim.mkv"}}},
+     {{"-r", "12", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=0.5*PTS,fps=12/0.5",
+       "@R@/out/anim.mkv"}}},
     {"MovFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mov", "-SF", "0.333333333"},
-     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=0.333333*PTS", "@R@/out/anim.mov"}}},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v",
+       "settb=AVTB,setpts=0.333333*PTS,fps=16/0.333333", "@R@/out/anim.mov"}}},
     {"NoExtensionFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim"},
-     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "setpts=1*PTS", "@R@/out/anim"}}},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1",
+       "@R@/out/anim"}}},
     {"BlanksAndLineBreakSurvive", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/two words\nline.avi"},
      {{"-framerate", "16", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
        "@R@/out/two words\nline.avi"}}},
@@ -135,12 +142,12 @@ const ArgListCase kArgListCases[] = {
      {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%1d.tiff", "-qscale", "1", "-vcodec", "msmpeg4v3",
        "@R@/out/anim.wmv"}}},
     {"PercentInWorkingFolder", "wo%rk", "in", THREE, {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"},
-     {{"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+     {{"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "@R@/wo%rk/_tlp_palette_.png"},
       {"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png",
        "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
     {"RelativePathsStartingWithDash", "-work", "in", THREE, {"-work", "in", "-anim.gif"},
-     {{"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+     {{"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "./-work/_tlp_palette_.png"},
       {"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-i", "./-work/_tlp_palette_.png", "-lavfi",
        PALETTE_USE("1"), "-y", "./-anim.gif"}}},
@@ -158,7 +165,7 @@ const ArgListCase kArgListCases[] = {
        "yuv420p", "@R@/out/anim.avi"}}},
     {"ProductFramesInPercentFolder", "wo%rk", "wo%rk", PRODUCT_THREE,
      {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"},
-     {{"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("16"), "-y",
+     {{"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "@R@/wo%rk/_tlp_palette_.png"},
       {"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png", "-lavfi",
        PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
@@ -168,6 +175,7 @@ const ArgListCase kArgListCases[] = {
 #undef PALETTE
 #undef PALETTE_USE
 #undef PALETTE_GEN
+#undef GIF_TIMING
 #undef THREE
 #undef PRODUCT_THREE
 
@@ -267,12 +275,14 @@ QStringList GifJobLinesToSweep(const QString& tool, const QString& bin, const Wo
     expected += StagingLines(work, 3);
     expected += PatternAndEncoderLines(bin);
     expected += EncoderRunLines(bin + "/ffmpeg",
-                                {"-v", "warning", "-i", pattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen",
-                                 "-y", palette},
+                                {"-v", "warning", "-i", pattern, "-vf",
+                                 "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y",
+                                 palette},
                                 exitCode, runEnd);
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
-                                 "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output},
+                                 "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
+                                 "-y", output},
                                 exitCode, runEnd);
     expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
     expected += kSweep;
@@ -456,6 +466,79 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderFailures, FailureTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
+// The encoder says it drew a frame from part of its data, as ffmpeg does of a
+// JPEG cut short, and of some whole ones: the frames are looked at, by Qt's
+// image reader and then ffprobe (the fake's report), and only a bad one fails
+// the job.
+
+struct PartialFrameCase {
+    const char* name;
+    const char* output;  // file name in out/
+    bool readable;       // frames Qt's reader reads (real PNGs), or bytes it cannot
+    const char* report;  // FAKE_FFPROBE_REPORT: ffprobe's frame report
+    const char* line;    // the job's line after its prefix ("@IN@": the image folder)
+    bool success;
+};
+
+void PrintTo(const PartialFrameCase& c, std::ostream* out) { *out << c.name; }
+
+const PartialFrameCase kPartialFrameCases[] = {
+    // Both GIF runs say so; the frames are looked at once.
+    {"EveryFrameWholeGif", "anim.gif", true,
+     "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\nframe|best_effort_timestamp=2|\n",
+     "the encoder said \"EOI missing, emulating\", but every frame reads whole", true},
+    {"QtCannotReadTheFirstFrameMp4", "anim.mp4", false, "", "frame @IN@/frame_1.png cannot be read: *", false},
+    {"DecoderComplainedOfTheSecondFrameMkv", "anim.mkv", true,
+     "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|log|message=[mjpeg @ 0x1] error count: 9\n\n"
+     "frame|best_effort_timestamp=2|\n",
+     "frame @IN@/frame_2.png cannot be read: error count: 9", false},
+    {"DecoderLostTheLastFrameGif", "anim.gif", true,
+     "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\n",
+     "frame @IN@/frame_3.png cannot be read: the decoder could not decode it", false},
+};
+
+class PartialFrameTest : public FakeEncoderTest, public ::testing::WithParamInterface<PartialFrameCase> {
+};
+
+TEST_P(PartialFrameTest, OnlyAFrameFoundDamagedFailsTheJob)
+{
+    const PartialFrameCase& c = GetParam();
+    if (c.readable) {
+        QString errors;
+        ASSERT_TRUE(GenerateFrames(ws.in(), kThreeFrames, kBarSource, &errors)) << errors.toStdString();
+    } else {
+        addFrames(kThreeFrames);
+    }
+    const Tree sources = SnapshotTree(ws.in());
+    const ToolRun run =
+        runTool(basicArgs(c.output), {{"FAKE_FFMPEG_MODE", "cutshort"}, {"FAKE_FFPROBE_REPORT", c.report}});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = log();
+    const std::string context = run.describe() + "\nlog:\n" + messages.join('\n').toStdString();
+
+    // Every run itself succeeds; the verdict follows the look at the frames.
+    for (const QString& message : messages)
+        EXPECT_FALSE(message.startsWith(kRunner + "failed: ")) << context;
+    const QString line = kCreator + "CreateAVI():" + QString(c.line).replace("@IN@", ws.in());
+    const auto matches = [&](const QString& message) { return LineMatches(message, line); };
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(), matches), 1)
+        << "expected once: " << line.toStdString() << "\n" << context;
+    if (c.success) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << context;
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.output}));
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << context;
+        EXPECT_TRUE(run.err.startsWith(("PellixAnimationConsole: frame " + ws.in() + "/frame_").toUtf8())) << context;
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+    }
+    EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderPartialFrame, PartialFrameTest, ::testing::ValuesIn(kPartialFrameCases),
+                         [](const ::testing::TestParamInfo<PartialFrameCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
 // A file at the output path before the job: kept unless the job changed it
 
 struct EarlierOutputCase {
@@ -554,9 +637,9 @@ void PrintTo(const MovieCheckCase& c, std::ostream* out) { *out << c.name; }
 const MovieCheckCase kMovieCheckCases[] = {
     {"EveryFrameCounted", "3", nullptr, nullptr},
     {"OneFrameCounted", "1", nullptr, "the movie holds 1 of 3 frames"},
-    // A constant-rate container drops frames on purpose when the time factor shortens the movie.
-    {"HalfTheFramesAtFactorOneHalf", "1", "0.5", nullptr},
-    {"NoFrameAtFactorOneHalf", "0", "0.5", "the movie holds 0 of 3 frames"},
+    // Every frame keeps its own time at any factor: none may go missing.
+    {"OneFrameLessAtFactorOneHalf", "2", "0.5", "the movie holds 2 of 3 frames"},
+    {"EveryFrameAtFactorOneHalf", "3", "0.5", nullptr},
     {"ProbeFails", "fail", nullptr,
      "the movie's frames could not be counted: ffprobe could not count them: fake ffprobe: Invalid data found when "
      "processing input"},
@@ -607,11 +690,68 @@ TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
 INSTANTIATE_TEST_SUITE_P(FakeEncoderMovieCheck, MovieCheckTest, ::testing::ValuesIn(kMovieCheckCases),
                          [](const ::testing::TestParamInfo<MovieCheckCase>& info) { return info.param.name; });
 
-// Other output types are not counted afterwards: their lists keep every frame.
-TEST_F(FakeEncoderTest, OnlyTheGenericListIsCountedAfterwards)
+// A GIF's frames are counted from its own image blocks (the fake writes a GIF
+// of one image per frame handed over, or as many as it is told), never with ffprobe.
+
+struct GifCheckCase {
+    const char* name;
+    const char* images;   // FAKE_FFMPEG_GIF_FRAMES; nullptr: one per frame handed over
+    const char* factor;   // "-SF" value; nullptr: none
+    const char* lastLine; // the job's line before the clean-up, after its prefix; nullptr: success
+};
+
+void PrintTo(const GifCheckCase& c, std::ostream* out) { *out << c.name; }
+
+const GifCheckCase kGifCheckCases[] = {
+    {"EveryFrame", nullptr, nullptr, nullptr},
+    {"OneFrameLess", "2", nullptr, "the movie holds 2 of 3 frames"},
+    {"OneFrameLessAtFactorOneHalf", "2", "0.5", "the movie holds 2 of 3 frames"},
+    {"MoreImagesThanFrames", "4", nullptr, nullptr},
+    {"EndsBeforeItsTrailer", "cut", nullptr,
+     "the movie's frames could not be counted: the file ends at byte 27, before the GIF's trailer"},
+};
+
+class GifCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<GifCheckCase> {
+};
+
+TEST_P(GifCheckTest, GifMustHoldTheFramesHandedOver)
+{
+    const GifCheckCase& c = GetParam();
+    addFrames(kThreeFrames);
+    QMap<QString, QString> environment = {{"FAKE_FFPROBE_PACKETS", "fail"}};
+    if (c.images)
+        environment.insert("FAKE_FFMPEG_GIF_FRAMES", c.images);
+    QStringList args = basicArgs("anim.gif");
+    if (c.factor)
+        args << "-SF" << c.factor;
+    const ToolRun run = runTool(args, environment);
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = log();
+    if (!c.lastLine) {
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << messages.join('\n').toStdString();
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({"anim.gif"}));
+    } else {
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        const QString line = kCreator + "CreateAVI():" + c.lastLine;
+        EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n"
+                                             << messages.join('\n').toStdString();
+        EXPECT_EQ(run.err.toStdString(),
+                  ("PellixAnimationConsole: " + QString(c.lastLine) + " (the run log is " + ws.work() + "/" + kLogName
+                   + ")\n")
+                      .toStdString());
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
+    }
+    EXPECT_FALSE(QFileInfo::exists(record + "/probe.args"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeEncoderGifCheck, GifCheckTest, ::testing::ValuesIn(kGifCheckCases),
+                         [](const ::testing::TestParamInfo<GifCheckCase>& info) { return info.param.name; });
+
+// The other classic types are not counted afterwards: the encoder's own count tells.
+TEST_F(FakeEncoderTest, AviWmvAndMp4AreNotCountedAfterwards)
 {
     addFrames(kThreeFrames);
-    for (const char* output : {"anim.gif", "anim.avi", "anim.wmv", "anim.mp4"}) {
+    for (const char* output : {"anim.avi", "anim.wmv", "anim.mp4"}) {
         const ToolRun run = runTool(basicArgs(output), {{"FAKE_FFPROBE_PACKETS", "0"}});
         EXPECT_EQ(run.out.toStdString(), kSuccessText) << output << run.describe();
     }

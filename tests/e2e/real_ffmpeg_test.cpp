@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using namespace e2e;
@@ -236,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderNaming, NamingTest, ::testing::ValuesIn(kNam
 // ---------------------------------------------------------------------------
 // How fast each type plays. A GIF's argument lists give ffmpeg no input rate:
 // it plays at ffmpeg's default of 25 frames per second times 1/-SF, and -FR
-// only sets how the palette run samples. The other types play at -FR (the
-// generic one times 1/-SF).
+// has no effect on it. The other types play at -FR (the generic one times
+// 1/-SF).
 
 // The presentation times of the first video stream's frames, in seconds.
 QList<double> FrameTimes(const QString& path, QString* errors)
@@ -283,6 +285,163 @@ TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
 
 INSTANTIATE_TEST_SUITE_P(RealEncoderSpeed, SpeedTest, ::testing::ValuesIn(kSpeeds),
                          [](const ::testing::TestParamInfo<SpeedCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Every frame for its own time, at any factor: each packet lasts as long as
+// the factor says (a GIF's delays, in hundredths, alike), and none is lost.
+
+struct Packet {
+    double start = 0;    // seconds
+    double duration = 0; // seconds
+};
+
+// The packets of the first video stream, in the order they are shown.
+QList<Packet> Packets(const QString& path, QString* errors)
+{
+    QByteArray out;
+    QList<Packet> packets;
+    if (!RunMediaTool("ffprobe",
+                      {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,duration_time", "-of",
+                       "csv=p=0", path},
+                      &out, errors))
+        return packets;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2)
+            packets.append({fields[0].toDouble(), fields[1].toDouble()});
+    }
+    // A codec with B-frames stores packets out of that order.
+    std::sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.start < b.start; });
+    return packets;
+}
+
+// The frames of an animated WebP, which ffmpeg 5.1 cannot read back, from its
+// ANMF chunks: each one's duration in milliseconds (24 bits after the 12 bytes
+// of the frame's place and size).
+QList<Packet> WebpPackets(const QByteArray& webp)
+{
+    const auto number = [&webp](int at, int bytes) {
+        int value = 0;
+        for (int k = bytes - 1; k >= 0; --k)
+            value = (value << 8) | uchar(webp[at + k]);
+        return value;
+    };
+    QList<Packet> packets;
+    double start = 0;
+    for (int at = 12; at + 8 <= webp.size();) {
+        const int length = number(at + 4, 4);
+        if (length < 0 || at + 8 + length > webp.size())
+            break;
+        if (webp.mid(at, 4) == "ANMF" && length >= 16) {
+            const double duration = number(at + 8 + 12, 3) / 1000.0;
+            packets.append({start, duration});
+            start += duration;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return packets;
+}
+
+struct TimingCase {
+    const char* name;
+    const char* file;
+    std::vector<const char*> options;
+    double delay;     // seconds each frame shows
+    double tolerance; // of a duration and a start: the container's time unit
+};
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+
+const double kMs = 0.001;
+const TimingCase kTimings[] = {
+    // A GIF shows 25 / factor frames per second: delays of 4 x factor hundredths.
+    {"GifFactor2Point5", "anim.gif", {"-SF", "2.5"}, 0.10, 1e-6},
+    {"GifFactor1Point5", "anim.gif", {"-SF", "1.5"}, 0.06, 1e-6},
+    {"GifFactorOneHalf", "anim.gif", {"-SF", "0.5"}, 0.02, 1e-6},
+    {"GifFactorOneHalfIgnoresTheFrameRate", "anim.gif", {"-FR", "30", "-SF", "0.5"}, 0.02, 1e-6},
+    // The generic list, WebP and APNG show -FR / factor frames per second.
+    {"MkvFactorOneHalf", "anim.mkv", {"-SF", "0.5"}, 1.0 / 32, kMs},
+    {"MkvFactor1Point5AtRate10", "anim.mkv", {"-FR", "10", "-SF", "1.5"}, 0.15, kMs},
+    {"ApngFactorOneHalf", "anim.apng", {"-SF", "0.5"}, 1.0 / 32, kMs / 2},
+    {"WebPFactorOneHalf", "anim.webp", {"-SF", "0.5"}, 1.0 / 32, kMs},
+    {"WebPFactor2Point5", "anim.webp", {"-SF", "2.5"}, 2.5 / 16, kMs},
+};
+
+class TimingTest : public ::testing::TestWithParam<TimingCase> {
+};
+
+TEST_P(TimingTest, EveryFrameShowsForItsOwnTime)
+{
+    const TimingCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, "frame_%1.png", kBarSource, c.file, c.options));
+
+    const QString path = ws.out() + "/" + c.file;
+    QString errors;
+    const bool webp = QString(c.file).endsWith(".webp");
+    const QList<Packet> packets = webp ? WebpPackets(ReadFile(path)) : Packets(path, &errors);
+    ASSERT_EQ(packets.size(), kFrameCount) << errors.toStdString();
+    for (int k = 0; k < packets.size(); ++k) {
+        EXPECT_NEAR(packets[k].duration, c.delay, c.tolerance) << "frame " << k + 1;
+        EXPECT_NEAR(packets[k].start - packets[0].start, k * c.delay, c.tolerance) << "frame " << k + 1;
+    }
+    // Each frame once, in order: none dropped, none shown twice.
+    if (!webp)
+        ExpectAnimation(path, kFrameCount, 64, 48);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoderTiming, TimingTest, ::testing::ValuesIn(kTimings),
+                         [](const ::testing::TestParamInfo<TimingCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Every frame in its own colours: the GIF palette comes from every frame.
+
+// The colour at the centre of every decoded frame, as 0xRRGGBB, in order.
+QList<int> CentreColours(const QString& path, int width, int height, QString* errors)
+{
+    QByteArray raw;
+    QList<int> colours;
+    if (!RunMediaTool("ffmpeg",
+                      {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+                       QString("crop=1:1:%1:%2").arg(width / 2).arg(height / 2), "-f", "rawvideo", "-pix_fmt",
+                       "rgb24", "-"},
+                      &raw, errors))
+        return colours;
+    for (int at = 0; at + 3 <= raw.size(); at += 3)
+        colours.append((uchar(raw[at]) << 16) | (uchar(raw[at + 1]) << 8) | uchar(raw[at + 2]));
+    return colours;
+}
+
+bool SameColour(int colour, int expected)
+{
+    for (int shift : {16, 8, 0}) {
+        if (std::abs(((colour >> shift) & 0xff) - ((expected >> shift) & 0xff)) > 8)
+            return false;
+    }
+    return true;
+}
+
+TEST(RealEncoderColours, GifShowsColoursOnlyOneFrameHas)
+{
+    // 12 grey frames of 160x120; frame 2 pure red, frame 5 pure green.
+    const char* source = "color=c=black:s=160x120:r=25,format=rgb24,"
+                         "geq=r='if(eq(N,1),255,if(eq(N,4),0,128))':g='if(eq(N,4),255,if(eq(N,1),0,128))'"
+                         ":b='if(eq(N,1)+eq(N,4),0,128)'";
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    ASSERT_NO_FATAL_FAILURE(MakeAnimation(ws, "frame_%1.png", source, "anim.gif", {}));
+
+    QString errors;
+    const QList<int> colours = CentreColours(ws.out() + "/anim.gif", 160, 120, &errors);
+    ASSERT_EQ(colours.size(), kFrameCount) << errors.toStdString();
+    for (int k = 0; k < colours.size(); ++k) {
+        const int expected = k == 1 ? 0xff0000 : k == 4 ? 0x00ff00 : 0x808080;
+        EXPECT_TRUE(SameColour(colours[k], expected))
+            << "frame " << k + 1 << ": " << QString::number(colours[k], 16).toStdString() << ", expected "
+            << QString::number(expected, 16).toStdString();
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Paths the encoder would misread
@@ -455,6 +614,7 @@ struct EveryFrameCase {
     std::function<void(const QString& in)> spoil;
     int frames_in_movie;   // -1: the run fails
     const char* logLine;   // the failure's line after the job's prefix ("@IN@", "@WORK@" expanded); "" on success
+    const char* source = kBarSource; // what the frames show
 };
 
 void PrintTo(const EveryFrameCase& c, std::ostream* out) { *out << c.name; }
@@ -477,6 +637,25 @@ void CutInHalf(const QString& path)
     QFile file(path);
     ASSERT_TRUE(file.resize(file.size() / 2)) << path.toStdString();
 }
+
+// An interrupted copy: the first third of the file.
+void CutToAThird(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.resize(file.size() / 3)) << path.toStdString();
+}
+
+// Bytes of the middle overwritten: a whole file with damaged image data.
+void DamageTheMiddle(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    file.write(QByteArray(24, '\x55'));
+}
+
+// Frames of 160x120 with detail everywhere: a cut lands in a JPEG's image data.
+const char* const kTestPictureSource = "testsrc=size=160x120:rate=25";
 
 const EveryFrameCase kEveryFrameCases[] = {
     // The pattern takes the first frame's extension: a JPEG or ".PNG" frame among png frames went missing.
@@ -505,6 +684,30 @@ const EveryFrameCase kEveryFrameCases[] = {
     {"TruncatedFrameInTheMiddleMp4", Names("f_%1.png", kFrameCount), "in", "work", "anim.mp4",
      {"-IMG_DIM", "64", "48"}, [](const QString& in) { CutInHalf(in + "/f_6.png"); }, -1,
      "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
+    // ffmpeg draws a JPEG cut short from what there is and only warns ("EOI missing, emulating").
+    {"TruncatedJpegFrameMp4", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mp4", {"-IMG_DIM", "64", "48"},
+     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); }, -1,
+     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment", kTestPictureSource},
+    {"TruncatedJpegFrameGif", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.gif", {},
+     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); }, -1,
+     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment", kTestPictureSource},
+    // Damaged data, which ffmpeg draws over; frames Qt's reader reads without a complaint, or has no reader
+    // for here (TIFF): ffprobe tells which one.
+    {"DamagedJpegFrameMkv", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mkv", {},
+     [](const QString& in) { DamageTheMiddle(in + "/f_4.jpg"); }, -1, "frame @IN@/f_4.jpg cannot be read: *",
+     kTestPictureSource},
+    {"TruncatedBmpFrameAvi", Names("f_%1.bmp", kFrameCount), "in", "work", "anim.avi", {},
+     [](const QString& in) { CutToAThird(in + "/f_6.bmp"); }, -1,
+     "frame @IN@/f_6.bmp cannot be read: the decoder could not decode it"},
+    {"TruncatedTiffFrameGif", Names("f_%1.tiff", kFrameCount), "in", "work", "anim.gif", {},
+     [](const QString& in) { CutToAThird(in + "/f_6.tiff"); }, -1,
+     "frame @IN@/f_6.tiff cannot be read: the decoder could not decode it"},
+    {"TruncatedLastTiffFrameWmv", Names("f_%1.tiff", kFrameCount), "in", "work", "anim.wmv", {},
+     [](const QString& in) { CutToAThird(in + "/f_12.tiff"); }, -1,
+     "frame @IN@/f_12.tiff cannot be read: the decoder could not decode it"},
+    // ffmpeg 5.1 says "EOI missing, emulating" of these whole frames too.
+    {"WholeJpegFramesMp4", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mp4", {"-IMG_DIM", "64", "48"}, nullptr,
+     kFrameCount, ""},
     {"GenericMkvKeepsEveryFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.mkv", {}, nullptr, kFrameCount,
      ""},
     // The pattern's width once came from the last staged name split at the backslash.
@@ -525,7 +728,7 @@ TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
     const QString in = ws.makeDir(c.inDir);
     const QString work = ws.makeDir(c.workDir);
     QString errors;
-    ASSERT_TRUE(GenerateFrames(in, c.frames, kBarSource, &errors)) << errors.toStdString();
+    ASSERT_TRUE(GenerateFrames(in, c.frames, c.source, &errors)) << errors.toStdString();
     if (c.spoil)
         c.spoil(in);
     const QStringList sourceNames = FolderEntries(in);
@@ -544,9 +747,15 @@ TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
         ExpectAnimation(output, c.frames_in_movie, 64, 48);
     } else {
         EXPECT_EQ(run.out.toStdString(), kFailureText) << context;
-        const QString line =
-            kCreator + "CreateAVI():" + QString(c.logLine).replace("@IN@", in).replace("@WORK@", work);
-        EXPECT_TRUE(messages.contains(line)) << "expected: " << line.toStdString() << "\n" << context;
+        const QString prefix = kCreator + "CreateAVI():";
+        const QString line = prefix + QString(c.logLine).replace("@IN@", in).replace("@WORK@", work);
+        const auto said = std::find_if(messages.begin(), messages.end(),
+                                       [&](const QString& message) { return LineMatches(message, line); });
+        ASSERT_NE(said, messages.end()) << "expected: " << line.toStdString() << "\n" << context;
+        // The user is told the same on standard error.
+        EXPECT_EQ(run.err.toStdString(), ("PellixAnimationConsole: " + said->mid(prefix.size()) + " (the run log is "
+                                          + work + "/" + kLogName + ")\n")
+                                             .toStdString());
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
     }
     // The frames, product-made ones included, stay as they were; nothing staged stays.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,12 @@ void ExpectLists(const std::vector<ListCase>& cases)
 TEST(EncoderArgs, ListsOfEveryOutputType)
 {
     ExpectLists({
-        {"gif palette run", [] { return encoder::GifPaletteArgs(kPattern, 16, kPalette); },
-         {"-v", "warning", "-i", kPattern, "-vf", "fps=16,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
+        {"gif palette run", [] { return encoder::GifPaletteArgs(kPattern, 1.0f, kPalette); },
+         {"-v", "warning", "-i", kPattern, "-vf",
+          "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
         {"gif palette-use run", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 1.0f, kOutput); },
          {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
-          "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
+          "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
         {"avi", [] { return encoder::AviArgs(kPattern, 16, "/data/out/a.avi"); },
          {"-framerate", "16", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
           "/data/out/a.avi"}},
@@ -54,13 +56,14 @@ TEST(EncoderArgs, ListsOfEveryOutputType)
          {"-framerate", "16", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
           "/data/out/a.mp4"}},
         {"fallback", [] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv"); },
-         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "/data/out/a.mkv"}},
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1",
+          "/data/out/a.mkv"}},
         {"webp", [] { return encoder::WebpArgs(kPattern, 16, 1.0f, "/data/out/a.webp"); },
          {"-r", "16", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
-          "-loop", "0", "-filter:v", "setpts=1*PTS", "/data/out/a.webp"}},
+          "-loop", "0", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "/data/out/a.webp"}},
         {"apng", [] { return encoder::ApngArgs(kPattern, 16, 1.0f, "/data/out/a.apng"); },
-         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "-plays", "0",
-          "/data/out/a.apng"}},
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "-plays",
+          "0", "/data/out/a.apng"}},
     });
 }
 
@@ -77,19 +80,52 @@ TEST(EncoderArgs, FactorAndFrameRateAreWrittenAsGiven)
     ExpectLists({
         {"gif palette-use, factor 2.5", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, kOutput); },
          {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
-          "setpts=2.5*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
+          "settb=AVTB,setpts=2.5*PTS,fps=25/2.5,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
+        {"gif palette, factor 1.5", [] { return encoder::GifPaletteArgs(kPattern, 1.5f, kPalette); },
+         {"-v", "warning", "-i", kPattern, "-vf",
+          "settb=AVTB,setpts=1.5*PTS,fps=25/1.5,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
         {"fallback, factor 2.5", [] { return encoder::FallbackArgs(kPattern, 16, 2.5f, "a.mov"); },
-         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=2.5*PTS", "a.mov"}},
-        {"gif palette, rate 0", [] { return encoder::GifPaletteArgs(kPattern, 0, kPalette); },
-         {"-v", "warning", "-i", kPattern, "-vf", "fps=0,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=2.5*PTS,fps=16/2.5", "a.mov"}},
+        {"webp, factor 1e+06", [] { return encoder::WebpArgs(kPattern, 10, 1e6f, "a.webp"); },
+         {"-r", "10", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
+          "-loop", "0", "-filter:v", "settb=AVTB,setpts=1e+06*PTS,fps=10/1e+06", "a.webp"}},
         {"avi, rate -5", [] { return encoder::AviArgs(kPattern, -5, "a.avi"); },
          {"-framerate", "-5", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p", "a.avi"}},
         {"fallback, rate 0", [] { return encoder::FallbackArgs(kPattern, 0, 1.0f, "a"); },
-         {"-r", "0", "-i", kPattern, "-qscale", "1", "-filter:v", "setpts=1*PTS", "a"}},
+         {"-r", "0", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=0/1", "a"}},
         {"mp4, 802 x 602", [] { return encoder::Mp4Args(kPattern, 25, 802, 602, "a.mp4"); },
          {"-framerate", "25", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
           "a.mp4"}},
     });
+}
+
+// A GIF's frame delays are hundredths of a second, 4 x the factor each: below
+// 0.5 it would need delays under 2, which no viewer shows.
+TEST(EncoderTimeFactor, GifRefusesFactorsBelowOneHalfOthersTakeAny)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float factor;
+        OutputType type;
+        const char* problem;
+    } cases[] = {
+        {0.5f, OutputType::Gif, ""},
+        {1.0f, OutputType::Gif, ""},
+        {1e6f, OutputType::Gif, ""},
+        {0.4f, OutputType::Gif, "-SF 0.4 is below 0.5: a GIF shows at most 50 frames per second"},
+        {0.499999f, OutputType::Gif, "-SF 0.499999 is below 0.5: a GIF shows at most 50 frames per second"},
+        {0.0f, OutputType::Gif, "-SF 0 is below 0.5: a GIF shows at most 50 frames per second"},
+        {-2.0f, OutputType::Gif, "-SF -2 is below 0.5: a GIF shows at most 50 frames per second"},
+        {nan, OutputType::Gif, "-SF nan is below 0.5: a GIF shows at most 50 frames per second"},
+        {0.1f, OutputType::Fallback, ""},
+        {0.1f, OutputType::WebP, ""},
+        {0.1f, OutputType::Apng, ""},
+        {0.1f, OutputType::Mp4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        EXPECT_EQ(encoder::TimeFactorProblem(c.factor, c.type).toStdString(), c.problem);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -271,8 +307,7 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
         {"frame not decoded",
          [](auto& o) { o.decodeError = "Error while decoding stream #0:0: Invalid data found when processing input"; },
          "could not decode a frame: Error while decoding stream #0:0"},
-        {"fewer frames written",
-         [](auto& o) { o.framesReported = 11; o.framesHandedOver = 12; o.minimumFrames = 12; },
+        {"fewer frames written", [](auto& o) { o.framesReported = 11; o.framesHandedOver = 12; },
          "wrote 11 of 12 frames"},
         {"exit code before an undecoded frame", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while"; },
          "exit code 1"},
@@ -299,7 +334,7 @@ TEST(EncoderRunFailure, ReasonsAreDistinct)
         [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputSize = 0; },
         [](auto& o) { o.writeError = "Error closing file a.gif: No space left on device"; },
         [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; },
-        [](auto& o) { o.framesReported = 1; o.framesHandedOver = 12; o.minimumFrames = 12; },
+        [](auto& o) { o.framesReported = 1; o.framesHandedOver = 12; },
     };
     QStringList reasons;
     for (const auto& set : kinds) {
@@ -345,14 +380,16 @@ TEST(EncoderRunFailure, FramesGoMissingOnlyWhenNothingElseWentWrong)
     } cases[] = {
         {"success", [](auto&) {}, false},
         {"decode error", [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; }, true},
-        {"count below the minimum", [](auto& o) { o.framesReported = 4; o.minimumFrames = 12; }, true},
-        {"count at the minimum", [](auto& o) { o.framesReported = 12; o.minimumFrames = 12; }, false},
-        {"count above the minimum (frames repeated)", [](auto& o) { o.framesReported = 30; o.minimumFrames = 12; },
+        // ffmpeg says so of some whole JPEG files too: the frames are looked at instead.
+        {"frame seemingly read in part", [](auto& o) { o.partialFrame = "EOI missing, emulating"; }, false},
+        {"fewer written than handed over", [](auto& o) { o.framesReported = 4; o.framesHandedOver = 12; }, true},
+        {"as many as handed over", [](auto& o) { o.framesReported = 12; o.framesHandedOver = 12; }, false},
+        {"more than handed over (frames repeated)", [](auto& o) { o.framesReported = 30; o.framesHandedOver = 12; },
          false},
-        {"no count printed", [](auto& o) { o.framesReported = -1; o.minimumFrames = 12; }, false},
+        {"no count printed", [](auto& o) { o.framesReported = -1; o.framesHandedOver = 12; }, false},
         {"exit code as well", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while decoding"; }, false},
-        {"stopped as well", [](auto& o) { o.stoppedWithoutProgress = true; o.framesReported = 0; o.minimumFrames = 3; },
-         false},
+        {"stopped as well",
+         [](auto& o) { o.stoppedWithoutProgress = true; o.framesReported = 0; o.framesHandedOver = 3; }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,6 +397,9 @@ TEST(EncoderRunFailure, FramesGoMissingOnlyWhenNothingElseWentWrong)
         c.set(outcome);
         EXPECT_EQ(encoder::FramesWentMissing(outcome), c.missing);
     }
+    encoder::RunOutcome seeminglyPartial;
+    seeminglyPartial.partialFrame = "EOI missing, emulating";
+    EXPECT_TRUE(encoder::RunFailureReason(seeminglyPartial).isEmpty());
 }
 
 // What ffmpeg 5.1 printed when it failed, and the line that tells why.
@@ -422,25 +462,33 @@ TEST(EncoderRunFailure, DecodeErrorIsTheFirstSuchLine)
     }
 }
 
-TEST(EncoderFrameCount, MinimumIsScaledOnlyForTheGenericListBelowFactorOne)
+// What ffmpeg 5.1 printed for JPEG frames cut short or damaged, which it
+// draws from what there is, and for sound ones.
+TEST(EncoderRunFailure, PartialFrameIsTheFirstLineSayingSo)
 {
     const struct {
-        int handedOver;
-        OutputType type;
-        float factor;
-        int minimum;
+        const char* name;
+        const char* printed;
+        const char* line;
     } cases[] = {
-        {12, OutputType::Fallback, 1.0f, 12}, {12, OutputType::Fallback, 2.5f, 12},
-        {12, OutputType::Fallback, 0.5f, 6},  {13, OutputType::Fallback, 0.5f, 6},
-        {12, OutputType::Fallback, 0.0f, 0},  {12, OutputType::Fallback, -2.0f, 0},
-        {12, OutputType::Mp4, 0.5f, 12},      {12, OutputType::Avi, 0.1f, 12},
-        {12, OutputType::Wmv, 0.1f, 12},      {12, OutputType::Gif, 0.5f, 12},
-        {12, OutputType::WebP, 0.5f, 6},      {12, OutputType::Apng, 0.5f, 6},
-        {12, OutputType::WebP, 2.0f, 12},
+        {"cut short, GIF list", "[mjpeg @ 0x1] overread 8\n[mjpeg @ 0x1] EOI missing, emulating\n",
+         "EOI missing, emulating"},
+        {"damaged, after a statistics line",
+         "frame=    1 fps=0.0 q=0.0 size=       0kB time=00:00:00.00 bitrate=N/A speed=N/A    "
+         "[mjpeg @ 0x1] error count: 65\n[mjpeg @ 0x1] error y=4 x=16\n",
+         "error count: 65"},
+        {"the earlier of both", "[mjpeg @ 0x1] error count: 3\r[mjpeg @ 0x2] EOI missing, emulating\n",
+         "error count: 3"},
+        {"sound JPEG frames",
+         "[swscaler @ 0x1] deprecated pixel format used, make sure you did set range correctly\n"
+         "    Last message repeated 3 times\nframe=   12 fps=0.0 q=-0.0 Lsize=  52kB\n",
+         ""},
+        {"a frame not decoded is another matter",
+         "[png @ 0x1] chunk too big\nError while decoding stream #0:0: Invalid data found when processing input\n", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.handedOver) + " frames, factor " + std::to_string(c.factor));
-        EXPECT_EQ(encoder::MinimumFrames(c.handedOver, c.type, c.factor), c.minimum);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encoder::PartialFrameLine(c.printed).toStdString(), c.line);
     }
 }
 
@@ -461,11 +509,56 @@ TEST(EncoderFrameCount, MovieCheckCountsPacketsWithFfprobe)
     for (const auto& c : counts)
         EXPECT_EQ(encoder::PacketCount(c.printed), c.count) << c.printed;
 
-    EXPECT_EQ(encoder::MovieFrameProblem(1, 12, 12).toStdString(), "the movie holds 1 of 12 frames");
-    EXPECT_EQ(encoder::MovieFrameProblem(5, 12, 6).toStdString(), "the movie holds 5 of 12 frames");
-    EXPECT_TRUE(encoder::MovieFrameProblem(12, 12, 12).isEmpty());
-    EXPECT_TRUE(encoder::MovieFrameProblem(6, 12, 6).isEmpty());
-    EXPECT_TRUE(encoder::MovieFrameProblem(24, 12, 12).isEmpty());
+    EXPECT_EQ(encoder::MovieFrameProblem(1, 12).toStdString(), "the movie holds 1 of 12 frames");
+    EXPECT_EQ(encoder::MovieFrameProblem(11, 12).toStdString(), "the movie holds 11 of 12 frames");
+    EXPECT_TRUE(encoder::MovieFrameProblem(12, 12).isEmpty());
+    EXPECT_TRUE(encoder::MovieFrameProblem(24, 12).isEmpty());
+}
+
+// ffprobe's frame report of a series of 3 frames, as ffprobe 5.1 prints it,
+// and the frame it tells a problem with.
+TEST(EncoderFrameReport, FirstDamagedFrameIsSkippedMissingOrComplainedOf)
+{
+    EXPECT_EQ(Joined(encoder::FrameReportArgs("/w/_console_pltImgTemp_%1d.jpg")),
+              Joined({"-v", "error", "-threads", "1", "-show_log", "24", "-show_entries",
+                      "frame=best_effort_timestamp:log=message", "-of", "compact", "/w/_console_pltImgTemp_%1d.jpg"}));
+    const char* const notDecoded = "the decoder could not decode it";
+    const struct {
+        const char* name;
+        const char* report;
+        int frames;
+        int index; // -1: none
+        const char* said;
+    } cases[] = {
+        {"every frame whole",
+         "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\nframe|best_effort_timestamp=2|\n", 3, -1, ""},
+        {"every frame whole, no closing bar",
+         "frame|best_effort_timestamp=0\nframe|best_effort_timestamp=1\nframe|best_effort_timestamp=2\n", 3, -1, ""},
+        {"a JPEG drawn from part of its data",
+         "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|log|message=[mjpeg @ 0x55d1] overread 8\n"
+         "log|message=[mjpeg @ 0x55d1] EOI missing, emulating\n\nframe|best_effort_timestamp=2|\n",
+         3, 1, "overread 8"},
+        {"a further message on its own line", "frame|best_effort_timestamp=0|\nlog|message=[tiff @ 0x1] odd tag\n", 1,
+         0, "odd tag"},
+        {"a frame not decoded in the middle",
+         "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=2|\n", 3, 1, notDecoded},
+        {"the first frame not decoded", "frame|best_effort_timestamp=1|\nframe|best_effort_timestamp=2|\n", 3, 0,
+         notDecoded},
+        {"the last frame not decoded", "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\n", 3, 2,
+         notDecoded},
+        {"no frame decoded", "", 3, 0, notDecoded},
+        {"no frame handed over", "", 0, -1, ""},
+        {"time stamps it cannot tell", "frame|best_effort_timestamp=N/A|\n", 3, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto damaged = encoder::FirstDamagedFrame(c.report, c.frames);
+        ASSERT_EQ(damaged.has_value(), c.index >= 0);
+        if (damaged) {
+            EXPECT_EQ(damaged->index, c.index);
+            EXPECT_EQ(damaged->said.toStdString(), c.said);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -530,8 +623,9 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         QStringList intermediate;
     } cases[] = {
         {"gif", OutputType::Gif, "/o/a.gif",
-         {{encoder::GifPaletteArgs(kPattern, 10, kPalette), kPalette, false, none},
-          {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif", false, none}},
+         {{encoder::GifPaletteArgs(kPattern, 2.5f, kPalette), kPalette, false, none},
+          {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif", false,
+           encoder::FrameCounter::GifBlocks}},
          641, 481, {kPalette}},
         {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi", true, none}},
          641, 481, {}},
@@ -540,7 +634,7 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         // Only the MP4 makes the size even, and the job keeps it so.
         {"mp4", OutputType::Mp4, "/o/a.mp4",
          {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}}, 642, 482, {}},
-        // Only the generic list's container is unknown; its movie is counted afterwards.
+        // The generic list's container is unknown: its movie is counted afterwards.
         {"fallback", OutputType::Fallback, "/o/a.mkv",
          {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv", true, encoder::FrameCounter::Ffprobe}},
          641, 481, {}},
@@ -569,7 +663,6 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         EXPECT_EQ(plan.width, c.width);
         EXPECT_EQ(plan.height, c.height);
         EXPECT_EQ(Joined(plan.intermediateFiles), Joined(c.intermediate));
-        EXPECT_EQ(plan.minimumFrames, 12);
         // Only a GIF cannot change its frame size; a failed one looks for the frame that does.
         EXPECT_EQ(plan.framesOfOneSize, c.type == OutputType::Gif);
     }
@@ -586,11 +679,13 @@ TEST(EncoderPlan, GifFramesGetTheirInputOptionsInEveryRun)
     values.frameExtension = "gif";
     const QList<encoder::PlannedRun> gif = encoder::PlanRuns(OutputType::Gif, values).runs;
     ASSERT_EQ(gif.size(), 2);
-    EXPECT_EQ(Joined(gif[0].args), Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-vf",
-                                           "fps=16,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}));
+    EXPECT_EQ(Joined(gif[0].args),
+              Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-vf",
+                      "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}));
     EXPECT_EQ(Joined(gif[1].args),
               Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-i", kPalette, "-lavfi",
-                      "setpts=1*PTS,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", "/o/a.gif"}));
+                      "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y",
+                      "/o/a.gif"}));
     values.outputFile = "/o/a.mp4";
     EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
               Joined({"-framerate", "16", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-c:v", "libx264", "-vf",
@@ -600,15 +695,6 @@ TEST(EncoderPlan, GifFramesGetTheirInputOptionsInEveryRun)
     values.pattern = kPattern;
     EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
               Joined(encoder::Mp4Args(kPattern, 16, 800, 600, "/o/a.mp4")));
-}
-
-TEST(EncoderPlan, MinimumFramesFollowTheTimeFactorOfTheGenericListOnly)
-{
-    encoder::JobValues values;
-    values.factor = 0.5f;
-    values.framesHandedOver = 12;
-    EXPECT_EQ(encoder::PlanRuns(OutputType::Fallback, values).minimumFrames, 6);
-    EXPECT_EQ(encoder::PlanRuns(OutputType::Mp4, values).minimumFrames, 12);
 }
 
 TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)

@@ -105,6 +105,11 @@ TEST_F(EncoderRunTest, ReadsWhatTheProgramSaidAboutItsFrames)
     const encoder::RunOutcome undecoded = encoder::RunWatched(Request("undecoded"));
     EXPECT_EQ(undecoded.decodeError.toStdString(),
               "Error while decoding stream #0:0: Invalid data found when processing input");
+    EXPECT_TRUE(undecoded.partialFrame.isEmpty());
+
+    const encoder::RunOutcome cutShort = encoder::RunWatched(Request("cutshort"));
+    EXPECT_EQ(cutShort.partialFrame.toStdString(), "EOI missing, emulating");
+    EXPECT_TRUE(cutShort.decodeError.isEmpty());
 }
 
 TEST_F(EncoderRunTest, StandardInputIsTheNullDevice)

@@ -37,11 +37,17 @@
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
 #   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+#   cutshort  say, as ffmpeg does, that it drew a JPEG frame that was cut
+#             short, then as ok
 #   blockcopy replace the first staged frame of $FAKE_FFMPEG_WATCH with a
 #             non-empty folder of the same name (which no unlink removes),
 #             then as ok
 # A pause lasts 1 s; with $FAKE_FFMPEG_GATE set to 1 it is a wait at the gate,
 # as in the mode gate.
+# An output named *.gif (any case) is written as a GIF of one tiny image per
+# file the input pattern's name prefix finds in its folder (the frames handed
+# over), or of $FAKE_FFMPEG_GIF_FRAMES images; with "cut" there, a GIF that
+# ends before its trailer.
 set -u
 
 record=${FAKE_FFMPEG_RECORD:?FAKE_FFMPEG_RECORD is not set}
@@ -71,8 +77,52 @@ modes=${FAKE_FFMPEG_MODE:-ok}
 mode=$(printf '%s\n' "$modes" | cut -d, -f"$call")
 [ -n "$mode" ] || mode=${modes##*,}
 
+# The input pattern: the argument after the first -i.
+pattern=
+taken=
+for arg in "$@"; do
+    if [ -n "$taken" ]; then
+        pattern=$arg
+        break
+    fi
+    [ "$arg" = -i ] && taken=1
+done
+
+# The files the input pattern's name prefix finds in its folder ("%%" there is one "%").
+frames_handed_over() {
+    folder=$(printf '%s' "${pattern%/*}" | sed 's/%%/%/g')
+    file=${pattern##*/}
+    count=0
+    for frame in "$folder/${file%%%*}"*; do
+        [ -e "$frame" ] && count=$((count + 1))
+    done
+    echo "$count"
+}
+
+write_gif() {
+    images=${FAKE_FFMPEG_GIF_FRAMES:-$(frames_handed_over)}
+    trailer=yes
+    if [ "$images" = cut ]; then
+        images=1
+        trailer=
+    fi
+    {
+        printf 'GIF89a\001\000\001\000\000\000\000'
+        k=0
+        while [ "$k" -lt "$images" ]; do
+            # An image of 1x1: descriptor, LZW code size 2, one sub-block of 1 byte, terminator.
+            printf '\054\000\000\000\000\001\000\001\000\000\002\001\001\000'
+            k=$((k + 1))
+        done
+        [ -z "$trailer" ] || printf '\073'
+    } > "$output"
+}
+
 write_output() {
-    printf 'fake encoder output of call %s\n' "$call" > "$output"
+    case $output in
+    *.[gG][iI][fF]) write_gif ;;
+    *) printf 'fake encoder output of call %s\n' "$call" > "$output" ;;
+    esac
 }
 
 wait_at_gate() {
@@ -186,6 +236,10 @@ partial)
     exit 1 ;;
 undecoded)
     echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
+    write_output
+    exit 0 ;;
+cutshort)
+    printf '[mjpeg @ 0x55e0fe235b40] EOI missing, emulating\n' >&2
     write_output
     exit 0 ;;
 blockcopy)
