@@ -191,12 +191,7 @@ bool p3dAviCreator::GetTheImages()
 {
     Log("GetTheImages", "Start");
     // A fresh scanner for every run, so that nothing of an earlier one is counted again.
-    m_CAEData = p3dGetCAEData();
-    m_CAEData.m_sImageFolder = m_sInputFolder;
-    if (!m_CAEData.GetFilesFromDirectory())
-        return false;
-    if (!m_CAEData.GetCAEData())
-        return false;
+    m_CAEData = p3dGetCAEData::Scan(m_sInputFolder);
     Log("GetTheImages", "End");
     return true;
 }

@@ -12,6 +12,15 @@ p3dGetCAEData::p3dGetCAEData() = default;
 
 p3dGetCAEData::~p3dGetCAEData() = default;
 
+p3dGetCAEData p3dGetCAEData::Scan(const QString& folder)
+{
+    p3dGetCAEData scanner;
+    scanner.m_sImageFolder = folder;
+    scanner.GetFilesFromDirectory();
+    scanner.GetCAEData();
+    return scanner;
+}
+
 bool p3dGetCAEData::GetFilesFromDirectory()
 {
     // Regular, visible files whose names hold a dot, in case-insensitive name
