@@ -1,6 +1,6 @@
 #include "movie/EncoderCommand.h"
 
-#include "util/plGlobals.h"
+#include "util/ImageFormats.h"
 
 #include <algorithm>
 #include <iterator>
@@ -18,7 +18,7 @@ OutputType OutputTypeForExtension(const std::string& extension)
         {"gif", OutputType::Gif}, {"avi", OutputType::Avi},   {"mp4", OutputType::Mp4},
         {"wmv", OutputType::Wmv}, {"webp", OutputType::WebP}, {"apng", OutputType::Apng}};
     for (const auto& [name, type] : types) {
-        if (pxGlobals::StrCompare(extension, std::string(name)))
+        if (imageformats::SameExtension(extension.c_str(), name))
             return type;
     }
     return OutputType::Fallback;
@@ -117,7 +117,7 @@ QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const 
 
 QStringList FrameInputOptions(const QString& frameExtension)
 {
-    if (frameExtension.compare("gif", Qt::CaseInsensitive) == 0)
+    if (imageformats::SameExtension(frameExtension, "gif"))
         return {"-f", "image2", "-c:v", "gif"};
     return {};
 }

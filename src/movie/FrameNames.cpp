@@ -10,9 +10,8 @@ namespace framenames {
 
 QString PatternExtension(const QString& firstFrame)
 {
-    const QString extension = imageformats::ExtensionOf(imageformats::FileNameOf(firstFrame)).toString();
-    // Only ASCII letters fold, as with the C library's tolower.
-    return extension.toLatin1().toLower() == "tif" ? QStringLiteral("tiff") : extension;
+    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(firstFrame));
+    return imageformats::SameExtension(extension, "tif") ? QStringLiteral("tiff") : extension.toString();
 }
 
 int StagedWidth(int count) { return QString::number(count).size(); }

@@ -1,8 +1,8 @@
 #include "movie/UnreadableFrame.h"
 
+#include "util/ImageFormats.h"
 #include "util/MemoryFile.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdio>
@@ -59,7 +59,8 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     StandardErrorCapture complaints;
     for (const QString& frame : frames) {
         // Formats without a reader here (TIFF without Qt's extra plugins) cannot tell.
-        if (!readable.contains(QFileInfo(frame).suffix().toLower().toLatin1()))
+        const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(frame));
+        if (!readable.contains(imageformats::FoldedExtension(extension).toLatin1()))
             continue;
         QImageReader reader(frame);
         const bool read = !reader.read().isNull();

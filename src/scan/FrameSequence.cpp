@@ -16,13 +16,6 @@
 namespace frameseq {
 namespace {
 
-// Text after the last "."; empty when the name holds no dot.
-QString ExtensionOf(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 bool IsAsciiDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';
@@ -594,7 +587,7 @@ QStringList PathsOf(const QString& folder, const QStringList& names, const std::
 QStringList RebuiltPathsOf(const QString& folder, const QStringList& names, const Chosen& chosen,
                            const std::vector<int>& order)
 {
-    const QString dotExtension = QLatin1Char('.') + ExtensionOf(names.first());
+    const QString dotExtension = QLatin1Char('.') + imageformats::ExtensionOf(names.first()).toString();
     QStringList paths;
     paths.reserve(int(order.size()));
     for (int k : order) {
