@@ -14,6 +14,17 @@ QString PatternExtension(const QString& firstFrame)
     return imageformats::SameExtension(extension, "tif") ? QStringLiteral("tiff") : extension.toString();
 }
 
+std::optional<NumberedNameParts> SplitNumberedName(QStringView name, QStringView prefix)
+{
+    if (!name.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), prefix.size());
+    NumberedNameParts parts;
+    parts.number = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
+    parts.extension = dot < 0 ? QStringView() : name.mid(dot + 1);
+    return parts;
+}
+
 int StagedWidth(int count) { return QString::number(count).size(); }
 
 int ProductWidth(const QString& lastFrame)

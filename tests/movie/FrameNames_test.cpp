@@ -199,4 +199,29 @@ TEST(NumberedName, NumberIsZeroPaddedToTheWidth)
     EXPECT_EQ(framenames::NumberedName("_pltImgTemp_", 7, 0, "PNG").toStdString(), "_pltImgTemp_7.PNG");
 }
 
+TEST(FrameNamesSplit, PrefixNumberAndExtensionComeApartAtTheFirstDotAfterThePrefix)
+{
+    const struct {
+        const char* name;
+        bool split;
+        const char* number;
+        const char* extension;
+    } cases[] = {
+        {"_pltImgTemp_007.png", true, "007", "png"},
+        {"_pltImgTemp_12.tar.gz", true, "12", "tar.gz"},
+        {"_pltImgTemp_12", true, "12", ""},
+        {"_pltImgTemp_.png", true, "", "png"},
+        {"_pltImg.Temp_1.png", false, "", ""},
+        {"x_pltImgTemp_1.png", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = framenames::SplitNumberedName(QString(c.name), u"_pltImgTemp_");
+        ASSERT_EQ(parts.has_value(), c.split) << c.name;
+        if (parts) {
+            EXPECT_EQ(parts->number.toString(), c.number) << c.name;
+            EXPECT_EQ(parts->extension.toString(), c.extension) << c.name;
+        }
+    }
+}
+
 } // namespace
