@@ -1,6 +1,6 @@
 #include "driver/Usage.h"
 
-#include "driver/Driver.h"
+#include "driver/AppVersion.h"
 
 #include <cstdio>
 #include <cstring>
