@@ -15,12 +15,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <exception>
 #include <utility>
 
-#include <unistd.h>
 
 namespace {
 
@@ -72,27 +70,6 @@ void LogRemovalFailures(const RemovalReport& report)
 {
     for (const RemovalReport::Failure& failure : report.failures)
         Log("CreateAVI", "could not remove " + failure.path + ": " + failure.reason);
-}
-
-// A staged frame is a hard link to its source where the file system allows
-// it (no frame bytes copied), and a copy otherwise.
-bool PlaceStagedFrame(const QString& source, const QString& target)
-{
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    return QFile::copy(source, target);
-}
-
-// Sources that a stale-target removal must never touch: frames whose own
-// names look like staged copies (left in the input folder by an earlier run).
-QSet<QString> SourcesNamedLikeCopies(const QStringList& sources)
-{
-    QSet<QString> named;
-    for (const QString& source : sources) {
-        if (QFileInfo(source).fileName().startsWith(framenames::kStagedPrefix))
-            named.insert(QFileInfo(source).canonicalFilePath());
-    }
-    return named;
 }
 
 // ffprobe comes with ffmpeg: beside the encoder first, then on the PATH.
@@ -477,35 +454,22 @@ std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
-    const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
-    const int count = sources.size();
     // Every copy carries the pattern's extension, so that one format spelled
     // in several ways (jpg, JPG, jpeg) is read as one sequence.
-    const QString extension = framenames::PatternExtension(sources.first());
-
-    StagedCopies staged;
-    for (int i = 0; i < count && !Stopped(job); ++i) {
-        const QString target = framenames::StagedFramePath(m_sWorkingFolder, i + 1, count, extension);
-        // A target left by an interrupted run holds some other frame: it is never reused.
-        const QFileInfo existing(target);
-        const bool targetPresent = existing.exists() || existing.isSymLink();
-        const bool targetIsSource =
-            targetPresent && !protectedSources.isEmpty() && protectedSources.contains(existing.canonicalFilePath());
-        if (targetPresent && !targetIsSource)
-            QFile::remove(target);
-        if (targetIsSource || !PlaceStagedFrame(sources[i], target)) {
-            Failed("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
-            LogRemovalFailures(staged.RemoveAll());
-            return std::nullopt;
-        }
-        staged.Add(target);
-        Log("RenameTheImageFiles", " " + target);
-        progress::Line::Instance().Show(progress::StagingText(i + 1, count), i + 1 == count);
+    Staging staging = StageFrames(
+        sources, m_sWorkingFolder, framenames::PatternExtension(sources.first()), [&] { return Stopped(job); },
+        [](const QString& target, int number, int total) {
+            Log("RenameTheImageFiles", " " + target);
+            progress::Line::Instance().Show(progress::StagingText(number, total), number == total);
+        });
+    if (!staging.failure.isEmpty()) {
+        Failed("RenameTheImageFiles", staging.failure);
+        LogRemovalFailures(staging.copies.RemoveAll());
+        return std::nullopt;
     }
-    if (job.stopSignal)
-        return staged;
-    Log("RenameTheImageFiles", "End");
-    return staged;
+    if (!job.stopSignal)
+        Log("RenameTheImageFiles", "End");
+    return std::move(staging.copies);
 }
 
 QString p3dAviCreator::GetExternalAppPath(QString appName)

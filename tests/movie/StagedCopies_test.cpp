@@ -82,4 +82,51 @@ TEST_F(StagedCopiesTest, WhatCannotBeRemovedIsReportedWithItsReason)
     EXPECT_EQ(report.failures[0].reason.toStdString(), "Is a directory");
 }
 
+// Staging on its own: frames in order under the numbered names, a stop
+// keeps what was staged, and a target that is one of the sources is never
+// replaced (the copies made so far are left for the caller to remove).
+TEST(StageFrames, StagesInOrderStopsWhenToldAndNeverReplacesASource)
+{
+    QTemporaryDir in;
+    QTemporaryDir work;
+    ASSERT_TRUE(in.isValid() && work.isValid());
+    QStringList sources;
+    for (const char* name : {"b.png", "a.png", "c.png"}) {
+        QFile file(in.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+        sources.append(file.fileName());
+    }
+    const auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    QStringList seen;
+    Staging all = StageFrames(sources, work.path(), "png", [] { return false; },
+                              [&](const QString& target, int number, int total) {
+                                  seen.append(QString("%1/%2 %3").arg(number).arg(total).arg(QFileInfo(target).fileName()));
+                              });
+    EXPECT_TRUE(all.failure.isEmpty());
+    EXPECT_EQ(seen, (QStringList{"1/3 _console_pltImgTemp_1.png", "2/3 _console_pltImgTemp_2.png",
+                                 "3/3 _console_pltImgTemp_3.png"}));
+    EXPECT_EQ(readAll(all.copies.paths().at(1)), "a.png");
+    all.copies.RemoveAll();
+
+    int asked = 0;
+    Staging stopped = StageFrames(sources, work.path(), "png", [&] { return ++asked > 2; }, [](const QString&, int, int) {});
+    EXPECT_TRUE(stopped.failure.isEmpty());
+    EXPECT_EQ(stopped.copies.size(), 2);
+    stopped.copies.RemoveAll();
+
+    // The second source sits in the working folder under the first staged copy's name.
+    const QString planted = work.filePath("_console_pltImgTemp_1.png");
+    ASSERT_TRUE(QFile::copy(sources[0], planted));
+    Staging refused = StageFrames({sources[1], planted}, work.path(), "png", [] { return false; },
+                                  [](const QString&, int, int) {});
+    EXPECT_EQ(refused.failure.toStdString(), ("CopyFile failed: " + sources[1] + " -> " + planted).toStdString());
+    EXPECT_EQ(readAll(planted), "b.png");
+    EXPECT_EQ(refused.copies.size(), 0);
+}
+
 } // namespace
