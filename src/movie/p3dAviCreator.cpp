@@ -2,12 +2,10 @@
 
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
-#include "movie/GifFrames.h"
+#include "movie/MovieFrames.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
-#include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
-#include "util/MemoryFile.h"
 #include "util/OwnFile.h"
 #include "util/StopSignals.h"
 #include "util/plGlobals.h"
@@ -40,13 +38,6 @@ QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::Nam
 QString CannotBeRead(const UnreadableFrame& unreadable)
 {
     return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
-}
-
-// A walk of a file's own chunks or blocks: the frames, or why it could not count them.
-template <typename Counted>
-std::pair<int, QString> FramesOrProblem(const Counted& counted)
-{
-    return {counted.frames, counted.ok() ? QString() : counted.problem};
 }
 
 encoder::OutputType OutputTypeOf(const QString& outputFile)
@@ -99,60 +90,6 @@ std::optional<framechecks::KeptFile> KeptFileAtOutput(const QString& output, con
                                                    {workFolder + "/" + kOutputCaptureName, "the capture file"}};
     const auto realPath = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
     return framechecks::KeptFileAtOutput(output, frames, ownFiles, fsutil::StateOf, realPath);
-}
-
-// What ffprobe answered on standard output and said on standard error, and
-// why it did not end by itself (empty when it did).
-struct ProbeAnswer {
-    encoder::RunOutcome outcome;
-    QByteArray answer;
-    QString said;
-    QString unfinished;
-};
-
-// Runs ffprobe with what it prints captured in memory, so that the encoder's
-// capture files keep what the encoder said.
-ProbeAnswer RunProbe(const QString& probe, const QStringList& args, int limitMs,
-                     const encoder::StopRequested& stopRequested)
-{
-    const MemoryFile answer("pellix-ffprobe-output");
-    const MemoryFile messages("pellix-ffprobe-messages");
-    encoder::RunRequest request;
-    request.program = probe;
-    request.args = args;
-    request.outputCapture = answer.path();
-    request.errorCapture = messages.path();
-    request.limitMs = limitMs;
-    ProbeAnswer probed;
-    probed.outcome = encoder::RunWatched(request, stopRequested);
-    probed.answer = answer.ReadAll();
-    probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
-    if (probed.outcome.stopRequested)
-        probed.unfinished = "ffprobe was stopped";
-    else if (!probed.outcome.started)
-        probed.unfinished = "ffprobe could not be started: " + probed.outcome.startError;
-    else if (probed.outcome.stoppedWithoutProgress)
-        probed.unfinished = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
-    return probed;
-}
-
-// The frames of the movie, counted by ffprobe without decoding them; on
-// failure -1, with the reason in `error`.
-int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
-                     const encoder::StopRequested& stopRequested, QString* error)
-{
-    const ProbeAnswer probed =
-        RunProbe(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)), limitMs, stopRequested);
-    if (!probed.unfinished.isEmpty()) {
-        *error = probed.unfinished;
-        return -1;
-    }
-    const int count = encoder::PacketCount(probed.answer);
-    if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
-        return count;
-    *error = "ffprobe could not count them: "
-        + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said);
-    return -1;
 }
 
 } // namespace
@@ -341,12 +278,10 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const int frames = planned.counter == encoder::FrameCounter::Ffprobe
-        ? CountWithFfprobe(encoderPath, planned.output, job)
-        : CountFramesInTheFile(planned.counter, planned.output);
-    if (frames < 0)
-        return false;
-    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
+    const movieframes::FrameCount count = movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
+    QString problem = count.problem;
+    if (problem.isEmpty())
+        problem = encoder::MovieFrameProblem(count.frames, job.frames.size());
     if (!problem.isEmpty()) {
         Failed("CreateAVI", problem);
         return false;
@@ -354,31 +289,9 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
     return true;
 }
 
-int p3dAviCreator::CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie)
+movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& job)
 {
-    const auto [frames, problem] = counter == encoder::FrameCounter::WebpChunks
-        ? FramesOrProblem(webp::CountFramesInFile(movie))
-        : FramesOrProblem(gif::CountFramesInFile(movie));
-    if (!problem.isEmpty()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: " + problem);
-        return -1;
-    }
-    return frames;
-}
-
-int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job)
-{
-    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
-    if (probe.isEmpty()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH");
-        return -1;
-    }
-    QString error;
-    const int frames =
-        CountMovieFrames(probe, movie, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
-    if (frames < 0)
-        Failed("CreateAVI", "the movie's frames could not be counted: " + error);
-    return frames;
+    return {ProbePath(encoderPath, m_Settings.probeOnPath), m_Settings.limitMs, [this, &job] { return Stopped(job); }};
 }
 
 void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore,
@@ -425,11 +338,10 @@ std::optional<UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encod
 
 std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
 {
-    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
-    if (probe.isEmpty())
+    const movieframes::Probe probe = ProbeFor(encoderPath, job);
+    if (probe.path.isEmpty())
         return std::nullopt;
-    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(job.input.pattern), m_Settings.limitMs,
-                                        [&] { return Stopped(job); });
+    const movieframes::ProbeAnswer probed = movieframes::RunProbe(probe, encoder::FrameReportArgs(job.input.pattern));
     if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
         return std::nullopt;
     const QStringList& found = m_CAEData.m_lstFramePaths;

@@ -2,6 +2,7 @@
 
 #include "movie/EncoderCommand.h"
 #include "movie/FrameNames.h"
+#include "movie/MovieFrames.h"
 #include "movie/StagedCopies.h"
 #include "movie/UnreadableFrame.h"
 #include "scan/p3dGetCAEData.h"
@@ -72,10 +73,8 @@ private:
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
     bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
-    int CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job);
-    // A WebP's frames are counted from its chunks (ffmpeg cannot read an
-    // animated WebP back), a GIF's from its image blocks (no ffprobe to start).
-    int CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie);
+    // ffprobe beside the encoder, else on the PATH, obeying the job's stop.
+    movieframes::Probe ProbeFor(const QString& encoderPath, JobRun& job);
     // Removes what a failed job left at the output path, and names the frame
     // the encoder could not read, or the frame of another size an output of
     // one frame size could not take, where one can be found.
