@@ -146,20 +146,29 @@ bool p3dAviCreator::CreateAVI()
         return false;
 
     job.frames = m_bPellixImages ? found : staged->paths();
-    bool encoded = false;
+    Ending ending = Ending::Stopped;
     if (!Stopped(job)) {
         const QString encoderPath = PrepareTheRuns(job);
-        if (encoderPath.isEmpty()) {
-            LogRemovalFailures(staged->RemoveAll());
-            return false;
-        }
-        encoded = RunThePlan(encoderPath, job);
+        ending = encoderPath.isEmpty()              ? Ending::NotPrepared
+            : RunThePlan(encoderPath, job) ? Ending::Encoded
+                                           : Ending::EncoderFailed;
+    }
+    return Finish(*staged, job, ending);
+}
+
+bool p3dAviCreator::Finish(StagedCopies& staged, const JobRun& job, Ending ending)
+{
+    // A job that never came to the encoder ends at once: only its copies go
+    // (the working folder is swept by the driver), and the log has said why.
+    if (ending == Ending::NotPrepared) {
+        LogRemovalFailures(staged.RemoveAll());
+        return false;
     }
     if (job.stopSignal)
         progress::Line::Instance().End();
 
-    const int stagedCount = staged->size();
-    const RemovalReport removed = RemoveTemporaryFiles(*staged, job);
+    const int stagedCount = staged.size();
+    const RemovalReport removed = RemoveTemporaryFiles(staged, job);
     if (stagedCount == 0)
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
@@ -171,7 +180,7 @@ bool p3dAviCreator::CreateAVI()
         NoteFailure(StoppedBy(job.stopSignal), true);
         return false;
     }
-    if (!encoded) {
+    if (ending != Ending::Encoded) {
         Log("CreateAVI", "encoder failed, no animation was made");
         return false;
     }
@@ -239,6 +248,8 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
             return QString();
         }
     }
+    // Only names the job has cleared are its own to remove at the end.
+    job.ownFiles = job.plan.intermediateFiles;
     return encoderPath;
 }
 
@@ -270,7 +281,7 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
     RemovalReport report = staged.RemoveAll();
     LogRemovalFailures(report);
     RemovalReport intermediate;
-    for (const QString& file : job.plan.intermediateFiles)
+    for (const QString& file : job.ownFiles)
         intermediate.Add(file, fsutil::RemoveFile(file));
     LogRemovalFailures(intermediate);
     return report;

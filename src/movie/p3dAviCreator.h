@@ -49,6 +49,7 @@ private:
         QStringList frames; // what the encoder reads, in frame order
         framenames::InputFormat input;
         encoder::Plan plan;
+        QStringList ownFiles;         // files the encoder writes for the job (the palette), once cleared
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
@@ -92,4 +93,15 @@ private:
     std::optional<UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
     // Removes the staged copies and the run's own files; logs what stays.
     RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);
+    // How the job came to its end once the frames were staged.
+    enum class Ending {
+        Stopped,       // a stop was asked for before the encoder was prepared
+        NotPrepared,   // no encoder, or a check before the first run failed
+        EncoderFailed, // a run or a check of its movie failed (or a stop came while running)
+        Encoded,
+    };
+    // The one way out after staging: removes the copies and the files the
+    // job made, sweeps the working folder, logs how the job ended, and gives
+    // its result.
+    bool Finish(StagedCopies& staged, const JobRun& job, Ending ending);
 };
