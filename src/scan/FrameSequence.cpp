@@ -148,7 +148,9 @@ struct BackEnd {
 // on carrying a number (its reach), which is where the last of its candidates
 // of the same count ends. A boundary is known by the boundary before it in the
 // same stem and the text between the two, so each character is hashed once:
-// linear in the total length of the stems.
+// linear in the total length of the stems. One function on purpose: its
+// lambdas share the boundary table and its index, and split apart they would
+// hand both around.
 template <typename End>
 Winner FindNumberedPart(const std::vector<QStringView>& stems)
 {
