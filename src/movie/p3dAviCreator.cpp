@@ -422,10 +422,12 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
     if (job.stopSignal)
         return;
     // Only now, on the way out, are frames looked at again: a frame that holds
-    // another format than its name says explains any failure,
-    if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, ContentOf)) {
-        Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
-        return;
+    // another format than its name says explains the encoder's failure,
+    if (job.encoderFailed) {
+        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, ContentOf)) {
+            Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
+            return;
+        }
     }
     // then frames are decoded a second time to find the bad one,
     if (job.frameUnreadable) {
@@ -609,6 +611,7 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             job.partialFrame = outcome.partialFrame;
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
+            job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
             Log("RunExternalApp", "failed: " + failure);
             NoteFailure(failure);
             return false;

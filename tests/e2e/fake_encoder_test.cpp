@@ -313,6 +313,10 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     ASSERT_EQ(run.out.toStdString(), kFailureText) << run.describe();
 
     QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *");
+    // The fake's frames are text: after the encoder's failure the first is named.
+    const QString deleted = kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
+    expected.insert(expected.indexOf(deleted), kCreator + "CreateAVI():frame " + ws.in()
+                        + "/frame_1.png is not a PNG image: it holds text (\"image bytes of frame_1.png\")");
     expected += kCreator + "CreateAVI():encoder failed, no animation was made";
     expected += kJob + "CreateMovie():AVI creation failed";
     expected += kSweep;
