@@ -2,6 +2,7 @@
 
 #include "util/MemoryFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -73,9 +74,30 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     return std::nullopt;
 }
 
-QSize HeaderSizeOf(const QString& frame)
+QSize ShownSizeOf(const QString& frame)
 {
     // Header readers complain on standard error too; what they say is not needed here.
     StandardErrorCapture complaints;
-    return QImageReader(frame).size();
+    QImageReader reader(frame);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    return turned ? stored.transposed() : stored;
+}
+
+framechecks::FrameContent ContentOf(const QString& frame)
+{
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    framechecks::FrameContent content;
+    content.checkable = readable.contains(QFileInfo(frame).suffix().toLower().toLatin1());
+    if (!content.checkable)
+        return content;
+    StandardErrorCapture complaints;
+    QImageReader reader(frame);
+    reader.setDecideFormatFromContent(true);
+    content.format = QString::fromLatin1(reader.format());
+    QFile file(frame);
+    if (file.open(QIODevice::ReadOnly))
+        content.head = file.read(64);
+    return content;
 }
