@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include <locale.h>
 #include <stdlib.h>
@@ -25,13 +29,17 @@ int ReadInteger(const char* text)
     return static_cast<int>(static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
 }
 
-// The number ReadDecimal reads, narrowed to single precision.
-float ReadFloat(const char* text)
+// A whole number from `lowest` to `highest`, written as strtol reads it with
+// nothing after it: blanks and one sign before the digits are allowed.
+std::optional<int> WholeNumberIn(const char* text, long lowest, long highest)
 {
-    const double value = ReadDecimal(text).value;
-    if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
-        return value > 0 ? HUGE_VALF : -HUGE_VALF;
-    return static_cast<float>(value);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    const bool digits = end != text && std::isdigit(static_cast<unsigned char>(end[-1]));
+    if (!digits || *end != '\0' || errno != 0 || value < lowest || value > highest)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 // The C locale, made once: strtod_l reads with it whatever the process's locale is.
@@ -41,21 +49,68 @@ locale_t CLocale()
     return c;
 }
 
+// An option's values as the rule reads them; false when one is outside the option's range.
+using SetValues = bool (*)(Options& options, const char* const* values, int count);
+
 struct OptionRule {
     std::array<const char*, 2> names; // the second may be null
     int values;
-    void (*set)(Options& options, const char* const* values);
+    const char* range; // what the option takes, for a value it cannot take
+    SetValues set;
 };
 
+bool SetPellixImages(Options& o, const char* const* v, int)
+{
+    o.pellixImages = ReadInteger(v[0]) != 0;
+    return true;
+}
+
+bool SetFrameRate(Options& o, const char* const* v, int)
+{
+    const std::optional<int> rate = WholeNumberIn(v[0], kLowestFrameRate, kHighestFrameRate);
+    if (rate)
+        o.frameRate = *rate;
+    return rate.has_value();
+}
+
+bool SetScaleFactor(Options& o, const char* const* v, int)
+{
+    const NumberText number = ReadDecimal(v[0]);
+    // Above 0 and still a number in single precision, which the job keeps.
+    const float factor = static_cast<float>(number.value);
+    if (!number.isNumber || !std::isfinite(number.value) || number.value > FLT_MAX || !(factor > 0.0f))
+        return false;
+    o.scaleFactor = factor;
+    return true;
+}
+
+bool SetImageSize(Options& o, const char* const* v, int count)
+{
+    std::optional<int> width;
+    std::optional<int> height;
+    if (count == 1) {
+        const std::string pair(v[0]);
+        const std::size_t x = pair.find_first_of("xX");
+        width = WholeNumberIn(pair.substr(0, x).c_str(), 0, kLargestImageSide);
+        height = WholeNumberIn(pair.substr(x + 1).c_str(), 0, kLargestImageSide);
+    } else {
+        width = WholeNumberIn(v[0], 0, kLargestImageSide);
+        height = WholeNumberIn(v[1], 0, kLargestImageSide);
+    }
+    if (!width || !height)
+        return false;
+    o.imageWidth = *width;
+    o.imageHeight = *height;
+    return true;
+}
+
 const OptionRule kRules[] = {
-    {{"-PELLIX_IMAGES", nullptr}, 1, [](Options& o, const char* const* v) { o.pellixImages = ReadInteger(v[0]) != 0; }},
-    {{"-FR", "-fr"}, 1, [](Options& o, const char* const* v) { o.frameRate = ReadInteger(v[0]); }},
-    {{"-SF", "-sf"}, 1, [](Options& o, const char* const* v) { o.scaleFactor = ReadFloat(v[0]); }},
+    {{"-PELLIX_IMAGES", nullptr}, 1, "", SetPellixImages},
+    {{"-FR", "-fr"}, 1, "a whole number from 1 to 1000 (frames per second)", SetFrameRate},
+    {{"-SF", "-sf"}, 1, "a number above 0 (the time factor)", SetScaleFactor},
     {{"-IMG_DIM", "-img-dim"}, 2,
-     [](Options& o, const char* const* v) {
-         o.imageWidth = ReadInteger(v[0]);
-         o.imageHeight = ReadInteger(v[1]);
-     }},
+     "two whole numbers from 0 to 16384 (width and height, as W H or WxH; 0 keeps the frames' own size)",
+     SetImageSize},
 };
 
 // The first of the rule's names the argument contains, or null.
@@ -66,6 +121,12 @@ const char* NameIn(const char* argument, const OptionRule& rule)
             return name;
     }
     return nullptr;
+}
+
+// How many values the option takes here: a size given as one "640x480" is one.
+int ValuesTaken(const OptionRule& rule, const char* next)
+{
+    return rule.set == SetImageSize && next && IsSizePair(next) ? 1 : rule.values;
 }
 
 } // namespace
@@ -109,21 +170,49 @@ QString UnreadablePathsText(const std::vector<PathArgument>& paths)
              one ? "a " + encoding + " name" : encoding + " names");
 }
 
-std::variant<Options, MissingValue> ParseArguments(int argc, const char* const* argv)
+bool IsSizePair(const char* text)
+{
+    const char* x = text;
+    while (std::isdigit(static_cast<unsigned char>(*x)))
+        ++x;
+    if (x == text || (*x != 'x' && *x != 'X'))
+        return false;
+    const char* height = x + 1;
+    const char* end = height;
+    while (std::isdigit(static_cast<unsigned char>(*end)))
+        ++end;
+    return end != height && *end == '\0';
+}
+
+std::string BadValueText(const BadValue& bad)
+{
+    return bad.option + " " + bad.value + " is not " + bad.range;
+}
+
+std::variant<Options, MissingValue, BadValue> ParseArguments(int argc, const char* const* argv)
 {
     Options options;
     options.inputFolder = QString::fromUtf8(argv[2]);
     options.outputFile = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
+    std::optional<BadValue> firstBad;
     for (int i = 4; i < argc; ++i) {
         for (const OptionRule& rule : kRules) {
             const char* name = NameIn(argv[i], rule);
             if (!name)
                 continue;
-            if (i + rule.values >= argc)
+            const int values = ValuesTaken(rule, i + 1 < argc ? argv[i + 1] : nullptr);
+            if (i + values >= argc)
                 return MissingValue{name, rule.values};
-            rule.set(options, argv + i + 1);
+            if (!rule.set(options, argv + i + 1, values) && !firstBad) {
+                std::string given = argv[i + 1];
+                for (int k = 2; k <= values; ++k)
+                    given += std::string(" ") + argv[i + k];
+                firstBad = BadValue{name, given, rule.range};
+            }
         }
     }
+    if (firstBad)
+        return *firstBad;
     return options;
 }
 

@@ -29,12 +29,35 @@ struct MissingValue {
     int values = 1;
 };
 
+// An option given a value it cannot take: its name as the argument spelled
+// it, the value or values as given, and what it takes.
+struct BadValue {
+    std::string option;
+    std::string value;
+    std::string range;
+};
+// "-FR 0 is not a whole number from 1 to 1000 (frames per second)"
+std::string BadValueText(const BadValue& bad);
+
+// The ranges checked before anything is staged. A frame rate of 0 or below
+// cannot make a movie; 0 as a side keeps the frames' own size.
+constexpr int kLowestFrameRate = 1;
+constexpr int kHighestFrameRate = 1000;
+constexpr int kLargestImageSide = 16384;
+
+// A size written as one argument, "640x480" (or "640X480").
+bool IsSizePair(const char* text);
+
 // The vector as main received it, after the application object took its own
 // options: program, working folder, image folder, output file, options. An
 // argument from the fourth on selects every option one of whose names it
 // contains (case-sensitively); values are tested for option names too, and
-// the last occurrence of an option wins.
-std::variant<Options, MissingValue> ParseArguments(int argc, const char* const* argv);
+// the last occurrence of an option wins. Values are checked as they are read:
+// -FR a whole number from 1 to 1000, -SF a number above 0, -IMG_DIM two whole
+// numbers from 0 to 16384 (two arguments, or one "640x480"). An option
+// without its values is told first; otherwise the first value an option
+// cannot take, in the order of the arguments.
+std::variant<Options, MissingValue, BadValue> ParseArguments(int argc, const char* const* argv);
 
 // A number as C's strtod reads it in the C locale, whatever the process's
 // locale, with a comma taken for the decimal point: "2.5" and "2,5" are both

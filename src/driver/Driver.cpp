@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 char g_sVersion[20] = PELLIX_VERSION;
 const char* g_sPellixTempPath = nullptr;
 bool g_bPellixImages = false;
@@ -41,8 +43,6 @@ const std::string kTool = "PellixAnimationConsole::";
 FolderLock s_workFolderLock;
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
-
-bool Contains(const char* argument, const char* name) { return std::strstr(argument, name) != nullptr; }
 
 // One line on standard error for a failed run.
 void TellUser(const QString& line)
@@ -73,17 +73,25 @@ void PrintHelp(std::initializer_list<const char*> lines)
         std::puts(line);
 }
 
+bool NamesAFolder(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // The help texts asked for by "/gif" or "/avi" in the first argument; false when none is.
 bool AnswerHelpRequest(const char* firstArgument)
 {
-    if (Contains(firstArgument, "/gif")) {
+    switch (HelpAskedFor(firstArgument, NamesAFolder(firstArgument))) {
+    case HelpText::Gif:
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> ", "FR - Frame Rate\n"});
         return true;
-    }
-    if (Contains(firstArgument, "/avi")) {
+    case HelpText::Avi:
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> <-S value> ", "FR - Frame Rate",
                    "S  - Size  value is percentage"});
         return true;
+    case HelpText::None:
+        break;
     }
     return false;
 }
@@ -234,6 +242,12 @@ bool ParseCommandLineForAVI(int argc, char** argv)
     if (const auto* missing = std::get_if<commandline::MissingValue>(&parsed)) {
         const std::string reason =
             "option " + missing->option + " is missing its value" + (missing->values > 1 ? "s" : "");
+        Log("ParseCommandLineForAVI:" + reason);
+        TellFailure(QString::fromStdString(reason));
+        return false;
+    }
+    if (const auto* bad = std::get_if<commandline::BadValue>(&parsed)) {
+        const std::string reason = commandline::BadValueText(*bad);
         Log("ParseCommandLineForAVI:" + reason);
         TellFailure(QString::fromStdString(reason));
         return false;

@@ -94,3 +94,15 @@ std::string VersionLine()
 {
     return std::string("PellixAnimationConsole ") + g_sVersion;
 }
+
+HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder)
+{
+    const bool exactly = firstArgument == "/gif" || firstArgument == "/avi";
+    if (namesAFolder && !exactly)
+        return HelpText::None;
+    if (firstArgument.find("/gif") != std::string::npos)
+        return HelpText::Gif;
+    if (firstArgument.find("/avi") != std::string::npos)
+        return HelpText::Avi;
+    return HelpText::None;
+}

@@ -24,3 +24,9 @@ const char* UsageText();
 
 // "PellixAnimationConsole " and the version, without a line feed.
 std::string VersionLine();
+
+// The help texts of the original tool, asked for by "/gif" or "/avi" in the
+// first argument. A first argument that names an existing folder is a working
+// folder all the same, unless it is exactly "/gif" or "/avi".
+enum class HelpText { None, Gif, Avi };
+HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder);

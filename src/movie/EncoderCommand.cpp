@@ -293,23 +293,154 @@ QString OutputWriteError(const QByteArray& encoderMessages)
     return QString();
 }
 
+namespace {
+
+enum class Match { Start, Contains, End };
+
+struct MessageRule {
+    MessageKind kind;
+    Match match;
+    const char* text;
+};
+
+// How ffmpeg's lines count when the tool looks for why a run failed, matched
+// against a line without the "[libx264 @ 0x55d1c0] " that names its sender.
+// The first rule that matches decides. Reports (statistics of every encoder,
+// the stream listings) come first, then the follow-ups ffmpeg adds as an error
+// travels up, then the words of an error.
+const MessageRule kMessageRules[] = {
+    {MessageKind::Report, Match::Start, "frame="},
+    {MessageKind::Report, Match::Start, "size="},
+    {MessageKind::Report, Match::Start, "video:"},
+    {MessageKind::Report, Match::Start, "ffmpeg version"},
+    {MessageKind::Report, Match::Start, "Input #"},
+    {MessageKind::Report, Match::Start, "Output #"},
+    {MessageKind::Report, Match::Start, "Stream mapping:"},
+    {MessageKind::Report, Match::Start, "Press [q]"},
+    {MessageKind::Report, Match::Start, "kb/s:"},
+    {MessageKind::Report, Match::Start, "frame I:"},
+    {MessageKind::Report, Match::Start, "frame P:"},
+    {MessageKind::Report, Match::Start, "frame B:"},
+    {MessageKind::Report, Match::Start, "mb I "},
+    {MessageKind::Report, Match::Start, "mb P "},
+    {MessageKind::Report, Match::Start, "mb B "},
+    {MessageKind::Report, Match::Start, "consecutive B-frames:"},
+    {MessageKind::Report, Match::Start, "8x8 transform"},
+    {MessageKind::Report, Match::Start, "coded y,"},
+    {MessageKind::Report, Match::Start, "i16 "},
+    {MessageKind::Report, Match::Start, "i8 "},
+    {MessageKind::Report, Match::Start, "i4 "},
+    {MessageKind::Report, Match::Start, "i8c "},
+    {MessageKind::Report, Match::Start, "Weighted P-Frames:"},
+    {MessageKind::Report, Match::Start, "ref P "},
+    {MessageKind::Report, Match::Start, "ref B "},
+    {MessageKind::Report, Match::Start, "final ratefactor:"},
+    {MessageKind::Report, Match::Start, "using SAR="},
+    {MessageKind::Report, Match::Start, "using cpu capabilities:"},
+    {MessageKind::Report, Match::Start, "profile "},
+    {MessageKind::Report, Match::Start, "264 - core"},
+    {MessageKind::Report, Match::Start, "Qavg:"},
+    // The image muxer's advice when one file is written (the GIF palette).
+    {MessageKind::Report, Match::Contains, "does not contain an image sequence pattern"},
+    {MessageKind::Report, Match::Start, "Use a pattern such as"},
+    {MessageKind::FollowUp, Match::Start, "Failed to inject frame into filter network"},
+    {MessageKind::FollowUp, Match::Start, "Error while processing the decoded data for stream"},
+    {MessageKind::FollowUp, Match::Start, "Error initializing output stream"},
+    {MessageKind::FollowUp, Match::Start, "Could not write header for output file"},
+    {MessageKind::FollowUp, Match::Start, "Conversion failed!"},
+    {MessageKind::FollowUp, Match::Start, "Error marking filters as finished"},
+    {MessageKind::FollowUp, Match::Start, "Cannot determine format of input stream"},
+    {MessageKind::FollowUp, Match::Start, "Error configuring filter graph"},
+    {MessageKind::FollowUp, Match::Start, "Error reinitializing filters!"},
+    {MessageKind::FollowUp, Match::Start, "Error applying options to the filter"},
+    {MessageKind::FollowUp, Match::Start, "Error opening output file"},
+    {MessageKind::FollowUp, Match::Start, "Finishing stream"},
+    {MessageKind::FollowUp, Match::Start, "Consider increasing the value"},
+    {MessageKind::FollowUp, Match::Start, "Nothing was written into output file"},
+    // "<path>: Invalid argument" repeats, as a code, the failure told just before.
+    {MessageKind::FollowUp, Match::End, ": Invalid argument"},
+    {MessageKind::Error, Match::Contains, "No space left on device"},
+    {MessageKind::Error, Match::Contains, "Permission denied"},
+    {MessageKind::Error, Match::Contains, "Invalid data found"},
+    {MessageKind::Error, Match::Contains, "No such file or directory"},
+    {MessageKind::Error, Match::Contains, "Read-only file system"},
+    {MessageKind::Error, Match::Contains, "Disk quota exceeded"},
+    {MessageKind::Error, Match::Contains, "File too large"},
+    {MessageKind::Error, Match::Contains, "Is a directory"},
+    {MessageKind::Error, Match::Contains, "Not a directory"},
+    {MessageKind::Error, Match::Contains, "Not overwriting"},
+    {MessageKind::Error, Match::Contains, "Error"},
+    {MessageKind::Error, Match::Contains, "error "},
+    {MessageKind::Error, Match::Contains, "Unable to"},
+    {MessageKind::Error, Match::Contains, "Could not"},
+    {MessageKind::Error, Match::Contains, "could not"},
+    {MessageKind::Error, Match::Contains, "Cannot"},
+    {MessageKind::Error, Match::Contains, "cannot"},
+    {MessageKind::Error, Match::Contains, "Invalid"},
+    {MessageKind::Error, Match::Contains, "invalid"},
+    {MessageKind::Error, Match::Contains, "Unsupported"},
+    {MessageKind::Error, Match::Contains, "unsupported"},
+    {MessageKind::Error, Match::Contains, "not supported"},
+    {MessageKind::Error, Match::Contains, "does not support"},
+    {MessageKind::Error, Match::Contains, "not divisible by"},
+    {MessageKind::Error, Match::Contains, "Failed"},
+    {MessageKind::Error, Match::Contains, "failed"},
+    {MessageKind::Error, Match::Contains, "Internal bug"},
+    {MessageKind::Error, Match::Contains, "Unknown encoder"},
+    {MessageKind::Error, Match::Contains, "Unrecognized option"},
+};
+
+// The line without the senders that lead it ("[swscaler @ 0x1] [swscaler @ 0x2] ...").
+QByteArray WithoutSenders(QByteArray line)
+{
+    while (line.startsWith('[')) {
+        const int end = line.indexOf("] ");
+        if (end < 0)
+            break;
+        line = line.mid(end + 2);
+    }
+    return line;
+}
+
+bool Matches(const QByteArray& text, const MessageRule& rule)
+{
+    switch (rule.match) {
+    case Match::Start:
+        return text.startsWith(rule.text);
+    case Match::End:
+        return text.endsWith(rule.text);
+    case Match::Contains:
+        break;
+    }
+    return text.contains(rule.text);
+}
+
+} // namespace
+
+MessageKind KindOfMessage(const QByteArray& line)
+{
+    // Indented lines belong to a report ("  Stream #0:0: ...", "    Last message repeated 5 times").
+    if (line.trimmed().isEmpty() || line.startsWith(' ') || line.startsWith('\t'))
+        return MessageKind::Report;
+    const QByteArray text = WithoutSenders(line.trimmed());
+    for (const MessageRule& rule : kMessageRules) {
+        if (Matches(text, rule))
+            return rule.kind;
+    }
+    return MessageKind::Other;
+}
+
 QString LastErrorLine(const QByteArray& encoderMessages)
 {
-    static const char* const kFollowUps[] = {"Failed to inject frame into filter network",
-                                             "Error while processing the decoded data for stream",
-                                             "Error initializing output stream",
-                                             "Could not write header for output file", "Conversion failed!"};
-    static const char* const kReports[] = {"frame=", "size=", "video:"};
     const QList<QByteArray> lines = QByteArray(encoderMessages).replace('\r', '\n').split('\n');
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QByteArray text = line->trimmed();
-        if (text.isEmpty() || line->startsWith(' ') || line->startsWith('\t'))
-            continue;
-        const auto startsWith = [&](const char* start) { return text.startsWith(start); };
-        if (std::any_of(std::begin(kReports), std::end(kReports), startsWith)
-            || std::any_of(std::begin(kFollowUps), std::end(kFollowUps), startsWith))
-            continue;
-        return QString::fromUtf8(text);
+    // The last error; else the last line that is neither a report nor a
+    // follow-up; else the last follow-up.
+    const MessageKind preferred[] = {MessageKind::Error, MessageKind::Other, MessageKind::FollowUp};
+    for (const MessageKind kind : preferred) {
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            if (KindOfMessage(*line) == kind)
+                return QString::fromUtf8(line->trimmed());
+        }
     }
     return QString();
 }

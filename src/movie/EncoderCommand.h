@@ -155,12 +155,16 @@ struct RunOutcome {
 // printed, or empty.
 QString OutputWriteError(const QByteArray& encoderMessages);
 
-// The line of its messages in which ffmpeg last said what went wrong: the last
-// line that is neither a statistics line, an indented report line, nor one of
-// the lines ffmpeg adds as an error travels up ("Failed to inject frame into
-// filter network: ...", "Error while processing the decoded data for stream
-// ...", "Error initializing output stream ...", "Could not write header for
-// output file ...", "Conversion failed!"); empty when there is none.
+// How a line of ffmpeg's messages counts when a run failed: an error; a
+// follow-up ffmpeg adds as an error travels up ("Conversion failed!", "Error
+// marking filters as finished", ...); a report (statistics of any encoder,
+// "[libx264 @ 0x1] kb/s:619.09", stream listings, indented lines); or none of them.
+enum class MessageKind { Error, FollowUp, Report, Other };
+MessageKind KindOfMessage(const QByteArray& line);
+
+// The line of its messages in which ffmpeg last said what went wrong: the
+// last error line; when there is none, the last line that is neither a
+// report nor a follow-up, else the last follow-up; empty when there is none.
 QString LastErrorLine(const QByteArray& encoderMessages);
 
 // Where the earliest of the markers begins in the text; -1 when it holds none.

@@ -101,6 +101,62 @@ QString SizeMismatchText(const SizeMismatch& mismatch)
         + text(mismatch.firstSize) + " frames: a GIF needs frames of one size";
 }
 
+namespace {
+
+// Qt's names for the formats of the frames, in the tool's spelling.
+QString FormatOfContent(const QString& readerFormat)
+{
+    const QString upper = readerFormat.toUpper();
+    return upper == "JPG" ? QString("JPEG") : upper == "TIF" ? QString("TIFF") : upper;
+}
+
+// Text as a person would write it: printable ASCII, tabs and line ends, or UTF-8 letters.
+bool LooksLikeText(const QByteArray& head)
+{
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (byte == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+QString WhatItHolds(const FrameContent& content)
+{
+    if (!content.format.isEmpty())
+        return content.format + " data";
+    if (content.head.isEmpty())
+        return "nothing (the file is empty)";
+    if (LooksLikeText(content.head)) {
+        const QString firstLine = QString::fromUtf8(content.head).section('\n', 0, 0).trimmed().left(40);
+        return "text (\"" + firstLine + "\")";
+    }
+    return "data no image reader here knows";
+}
+
+} // namespace
+
+std::optional<ContentMismatch> FirstFrameNotItsFormat(const QStringList& frames, const ContentOf& contentOf)
+{
+    for (const QString& frame : frames) {
+        const FrameContent content = contentOf(frame);
+        if (!content.checkable)
+            continue;
+        const QString named = imageformats::FormatOfFile(frame);
+        const QString holds = FormatOfContent(content.format);
+        if (holds != named)
+            return ContentMismatch{frame, named, WhatItHolds({true, holds, content.head})};
+    }
+    return std::nullopt;
+}
+
+QString ContentMismatchText(const ContentMismatch& mismatch)
+{
+    return "frame " + mismatch.frame + " is not a " + mismatch.named + " image: it holds " + mismatch.holds;
+}
+
 std::optional<FormatMismatch> FirstFrameOfAnotherFormat(const QStringList& frames)
 {
     if (frames.isEmpty())

@@ -35,7 +35,8 @@ struct SizeMismatch {
     QSize firstSize; // the size of the series' first frame
 };
 
-// The size of a frame, as its header tells it; invalid when it cannot be read.
+// The size of a frame as a viewer shows it, from its header and orientation;
+// invalid when it cannot be read.
 using SizeOf = std::function<QSize(const QString& frame)>;
 
 // The first frame whose size differs from the first frame's. Frames whose
@@ -44,6 +45,29 @@ std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, c
 
 // "frame <path> is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"
 QString SizeMismatchText(const SizeMismatch& mismatch);
+
+// What a frame's bytes hold, as an image reader tells from its content.
+struct FrameContent {
+    bool checkable = true; // false: no reader here for the format its extension names
+    QString format;        // "PNG", "JPEG", ... as read from the content; empty when no reader knows it
+    QByteArray head;       // its first bytes
+};
+using ContentOf = std::function<FrameContent(const QString& frame)>;
+
+struct ContentMismatch {
+    QString frame;
+    QString named; // the format its extension names, "PNG"
+    QString holds; // "JPEG data", "text (\"hello\")", ...
+};
+
+// The first frame whose content is not the format its extension names (a
+// .png holding JPEG data, text, nothing an image reader knows). Frames that
+// cannot be checked here are passed over. Reads every frame's first bytes up
+// to that one: for failure paths only.
+std::optional<ContentMismatch> FirstFrameNotItsFormat(const QStringList& frames, const ContentOf& contentOf);
+
+// "frame <path> is not a PNG image: it holds JPEG data"
+QString ContentMismatchText(const ContentMismatch& mismatch);
 
 // Why the images of `folder` whose raw names are `names` (at least one)
 // cannot be frames: "12 image names in <folder> are not valid UTF-8 (for

@@ -3,6 +3,7 @@
 #include "util/ImageFormats.h"
 #include "util/MemoryFile.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <cstdio>
@@ -51,16 +52,22 @@ private:
     int m_saved = -1;
 };
 
+// Whether Qt has a reader for the frame's format, by its extension: formats
+// without one here (TIFF without Qt's extra plugins) cannot tell.
+bool HasReaderFor(const QString& frame)
+{
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(frame));
+    return readable.contains(imageformats::FoldedExtension(extension).toLatin1());
+}
+
 } // namespace
 
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
 {
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     StandardErrorCapture complaints;
     for (const QString& frame : frames) {
-        // Formats without a reader here (TIFF without Qt's extra plugins) cannot tell.
-        const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(frame));
-        if (!readable.contains(imageformats::FoldedExtension(extension).toLatin1()))
+        if (!HasReaderFor(frame))
             continue;
         QImageReader reader(frame);
         const bool read = !reader.read().isNull();
@@ -74,9 +81,29 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     return std::nullopt;
 }
 
-QSize HeaderSizeOf(const QString& frame)
+QSize ShownSizeOf(const QString& frame)
 {
     // Header readers complain on standard error too; what they say is not needed here.
     StandardErrorCapture complaints;
-    return QImageReader(frame).size();
+    QImageReader reader(frame);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    return turned ? stored.transposed() : stored;
+}
+
+framechecks::FrameContent ContentOf(const QString& frame)
+{
+    framechecks::FrameContent content;
+    content.checkable = HasReaderFor(frame);
+    if (!content.checkable)
+        return content;
+    StandardErrorCapture complaints;
+    QImageReader reader(frame);
+    reader.setDecideFormatFromContent(true);
+    content.format = QString::fromLatin1(reader.format());
+    QFile file(frame);
+    if (file.open(QIODevice::ReadOnly))
+        content.head = file.read(64);
+    return content;
 }

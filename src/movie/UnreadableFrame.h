@@ -1,5 +1,7 @@
 #pragma once
 
+#include "movie/FrameChecks.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,12 @@ struct UnreadableFrame {
 // are passed over. Decodes every frame up to that one: for failure paths only.
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
 
-// The frame's size as its header tells it, without decoding the image;
-// invalid when no reader here knows the file.
-QSize HeaderSizeOf(const QString& frame);
+// The frame's size as a viewer shows it, without decoding the image: the
+// stored size, turned by the orientation tag (EXIF) as ffmpeg turns the frame
+// too; invalid when no reader here knows the file.
+QSize ShownSizeOf(const QString& frame);
+
+// What the frame holds, as the image reader tells from its first bytes
+// whatever its name; not checkable when no reader here takes the format its
+// extension names (TIFF without Qt's extra plugins).
+framechecks::FrameContent ContentOf(const QString& frame);

@@ -317,14 +317,22 @@ void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& ou
     }
     if (job.stopSignal)
         return;
-    // Only now, on the way out, are frames decoded a second time to find the bad one.
+    // Only now, on the way out, are frames looked at again: a frame that holds
+    // another format than its name says explains the encoder's failure,
+    if (job.encoderFailed) {
+        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, ContentOf)) {
+            Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
+            return;
+        }
+    }
+    // then frames are decoded a second time to find the bad one,
     if (job.frameUnreadable) {
         if (const auto unreadable = FirstBadFrame(encoderPath, job))
             Failed("CreateAVI", CannotBeRead(*unreadable), true);
     }
-    // and their headers read to find one of another size, which some outputs cannot take.
+    // and their headers read to find one of another size as shown, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
-        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, HeaderSizeOf))
+        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
@@ -485,6 +493,7 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             job.partialFrame = outcome.partialFrame;
         if (!failure.isEmpty()) {
             job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
+            job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
             Log("RunExternalApp", "failed: " + failure);
             NoteFailure(failure);
             return false;

@@ -52,6 +52,7 @@ private:
         QStringList ownFiles;         // files the encoder writes for the job (the palette), once cleared
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
+        bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
         int stopSignal = 0;           // the signal that stopped the run, once noticed
     };

@@ -13,6 +13,7 @@
 
 namespace {
 
+using commandline::BadValue;
 using commandline::MissingValue;
 using commandline::Options;
 using commandline::PathArgument;
@@ -51,19 +52,35 @@ TEST(ParseArguments, ReadsTheJobsSettingsFromTheArguments)
     add("-FRAMES contains -FR", WithOptions({"-FRAMES", "10"})).frameRate = 10;
     add("-Fr is no option", WithOptions({"-Fr", "10"}));
     add("-fr", WithOptions({"-fr", "10"})).frameRate = 10;
-    add("-FR 12.5 reads 12", WithOptions({"-FR", "12.5"})).frameRate = 12;
     add("-FR with blank and sign", WithOptions({"-FR", " +8"})).frameRate = 8;
-    add("-FR negative", WithOptions({"-FR", "-3"})).frameRate = -3;
-    add("-FR 0", WithOptions({"-FR", "0"})).frameRate = 0;
-    add("-FR abc reads 0", WithOptions({"-FR", "abc"})).frameRate = 0;
+    add("-FR at its lowest", WithOptions({"-FR", "1"})).frameRate = 1;
+    add("-FR at its highest", WithOptions({"-FR", "1000"})).frameRate = 1000;
+    add("-SF small", WithOptions({"-SF", "0.001"})).scale = 0.001f;
+    add("-SF with a comma", WithOptions({"-SF", "2,5"})).scale = 2.5f;
+    {
+        auto& c = add("-IMG_DIM 640x480 as one argument", WithOptions({"-IMG_DIM", "640x480"}));
+        c.width = 640;
+        c.height = 480;
+    }
+    {
+        auto& c = add("-img-dim 641X481 then another option", WithOptions({"-img-dim", "641X481", "-FR", "9"}));
+        c.width = 641;
+        c.height = 481;
+        c.frameRate = 9;
+    }
+    {
+        auto& c = add("-IMG_DIM 0 0 keeps the frames' size", WithOptions({"-IMG_DIM", "0", "0"}));
+        c.width = 0;
+        c.height = 0;
+    }
+    {
+        auto& c = add("-IMG_DIM at its largest", WithOptions({"-IMG_DIM", "16384", "16384"}));
+        c.width = 16384;
+        c.height = 16384;
+    }
     add("-FR last occurrence wins", WithOptions({"-FR", "10", "-FR", "20"})).frameRate = 20;
-    add("-FR above 2^32 keeps the low bits", WithOptions({"-FR", "4294967306"})).frameRate = 10;
-    add("-FR 2^31 wraps", WithOptions({"-FR", "2147483648"})).frameRate = -2147483647 - 1;
-    add("-FR beyond the long range saturates", WithOptions({"-FR", "99999999999999999999"})).frameRate = -1;
-    add("-FR reads base 10 only", WithOptions({"-FR", "0x10"})).frameRate = 0;
     add("-SF 2.5", WithOptions({"-SF", "2.5"})).scale = 2.5f;
     add("-sf 0.5", WithOptions({"-sf", "0.5"})).scale = 0.5f;
-    add("-SF abc reads 0", WithOptions({"-SF", "abc"})).scale = 0.0f;
     {
         auto& c = add("-IMG_DIM 640 480", WithOptions({"-IMG_DIM", "640", "480"}));
         c.width = 640;
@@ -74,16 +91,6 @@ TEST(ParseArguments, ReadsTheJobsSettingsFromTheArguments)
         c.width = 641;
         c.height = 481;
     }
-    {
-        auto& c = add("-IMG_DIM negatives and text", WithOptions({"-IMG_DIM", "-640", "x"}));
-        c.width = -640;
-        c.height = 0;
-    }
-    {
-        auto& c = add("-IMG_DIM above 2^32", WithOptions({"-IMG_DIM", "4294967296", "4294967295"}));
-        c.width = 0;
-        c.height = -1;
-    }
     add("-PELLIX_IMAGES 0", WithOptions({"-PELLIX_IMAGES", "0"})).pellixImages = false;
     add("-PELLIX_IMAGES 2", WithOptions({"-PELLIX_IMAGES", "2"})).pellixImages = true;
     add("-PELLIX_IMAGES above 2^32 is 0", WithOptions({"-PELLIX_IMAGES", "4294967296"})).pellixImages = false;
@@ -91,12 +98,6 @@ TEST(ParseArguments, ReadsTheJobsSettingsFromTheArguments)
     add("output named like options", {"/data/work", "/data/in", "/data/out/my-fr-sf-FR.gif", "-FR", "10"}).output =
         "/data/out/my-fr-sf-FR.gif";
     cases.back().frameRate = 10;
-    {
-        // Values are tested for option names too: "-SF" is the frame rate's value and an option.
-        auto& c = add("value is an option too", WithOptions({"-FR", "-SF", "3"}));
-        c.frameRate = 0;
-        c.scale = 3.0f;
-    }
     {
         auto& c = add("one argument, two options", WithOptions({"-FR-SF", "5"}));
         c.frameRate = 5;
@@ -115,6 +116,69 @@ TEST(ParseArguments, ReadsTheJobsSettingsFromTheArguments)
         EXPECT_EQ(o.imageHeight, c.height);
         EXPECT_EQ(o.pellixImages, c.pellixImages);
     }
+}
+
+TEST(ParseArguments, AValueOutsideItsRangeIsNamedWithTheRange)
+{
+    const char* const kRate = "a whole number from 1 to 1000 (frames per second)";
+    const char* const kFactor = "a number above 0 (the time factor)";
+    const char* const kSize =
+        "two whole numbers from 0 to 16384 (width and height, as W H or WxH; 0 keeps the frames' own size)";
+    const struct {
+        std::vector<std::string> options;
+        const char* option;
+        const char* value;
+        const char* range;
+    } cases[] = {
+        {{"-FR", "0"}, "-FR", "0", kRate},
+        {{"-FR", "-5"}, "-FR", "-5", kRate},
+        {{"-fr", "abc"}, "-fr", "abc", kRate},
+        {{"-FR", "12.5"}, "-FR", "12.5", kRate},
+        {{"-FR", "1001"}, "-FR", "1001", kRate},
+        {{"-FR", "4294967306"}, "-FR", "4294967306", kRate},
+        {{"-FR", "99999999999999999999"}, "-FR", "99999999999999999999", kRate},
+        {{"-FR", "0x10"}, "-FR", "0x10", kRate},
+        {{"-FR", ""}, "-FR", "", kRate},
+        {{"-FRAMES", "0"}, "-FR", "0", kRate},
+        // "-SF" is the frame rate's value before it is an option of its own.
+        {{"-FR", "-SF", "3"}, "-FR", "-SF", kRate},
+        {{"-SF", "0"}, "-SF", "0", kFactor},
+        {{"-SF", "-1"}, "-SF", "-1", kFactor},
+        {{"-sf", "abc"}, "-sf", "abc", kFactor},
+        {{"-SF", "2.5x"}, "-SF", "2.5x", kFactor},
+        {{"-SF", "1e-50"}, "-SF", "1e-50", kFactor}, // 0 in single precision
+        {{"-SF", "1e39"}, "-SF", "1e39", kFactor},   // beyond single precision
+        {{"-SF", "inf"}, "-SF", "inf", kFactor},
+        {{"-SF", "nan"}, "-SF", "nan", kFactor},
+        {{"-IMG_DIM", "0", "-5"}, "-IMG_DIM", "0 -5", kSize},
+        {{"-IMG_DIM", "-640", "x"}, "-IMG_DIM", "-640 x", kSize},
+        {{"-img-dim", "16385", "600"}, "-img-dim", "16385 600", kSize},
+        {{"-IMG_DIM", "4294967296", "4294967295"}, "-IMG_DIM", "4294967296 4294967295", kSize},
+        {{"-IMG_DIM", "640x", "480"}, "-IMG_DIM", "640x 480", kSize},
+        {{"-IMG_DIM", "99999x1"}, "-IMG_DIM", "99999x1", kSize},
+        // The first problem in the order of the arguments ends the reading.
+        {{"-SF", "0", "-FR", "0"}, "-SF", "0", kFactor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        Argv argv(WithOptions(c.options));
+        const auto parsed = commandline::ParseArguments(argv.argc(), argv.argv());
+        ASSERT_TRUE(std::holds_alternative<BadValue>(parsed));
+        const BadValue& bad = std::get<BadValue>(parsed);
+        EXPECT_EQ(bad.option, c.option);
+        EXPECT_EQ(bad.value, c.value);
+        EXPECT_EQ(bad.range, c.range);
+    }
+    EXPECT_EQ(commandline::BadValueText({"-FR", "0", kRate}),
+              "-FR 0 is not a whole number from 1 to 1000 (frames per second)");
+}
+
+TEST(IsSizePair, TakesDigitsAnXAndDigits)
+{
+    for (const char* pair : {"640x480", "1X1", "0x0", "16384x16384"})
+        EXPECT_TRUE(commandline::IsSizePair(pair)) << pair;
+    for (const char* other : {"640", "x480", "640x", "640 x 480", "-640x480", "640x480px", "640*480", ""})
+        EXPECT_FALSE(commandline::IsSizePair(other)) << other;
 }
 
 TEST(ParseArguments, KeepsNonAsciiArgumentsAsUtf8)
@@ -195,7 +259,13 @@ void ExpectTheSameNumbersInThisLocale()
         const commandline::NumberText number = commandline::ReadDecimal(c.text);
         EXPECT_DOUBLE_EQ(number.value, c.value);
         EXPECT_EQ(number.isNumber, c.isNumber);
-        EXPECT_FLOAT_EQ(Parsed(WithOptions({"-SF", c.text})).scaleFactor, static_cast<float>(c.value));
+        // Only a number above 0 is a time factor the job takes.
+        Argv argv(WithOptions({"-SF", c.text}));
+        const auto parsed = commandline::ParseArguments(argv.argc(), argv.argv());
+        if (c.isNumber && c.value > 0)
+            EXPECT_FLOAT_EQ(std::get<Options>(parsed).scaleFactor, static_cast<float>(c.value));
+        else
+            EXPECT_TRUE(std::holds_alternative<BadValue>(parsed));
     }
 }
 

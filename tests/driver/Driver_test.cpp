@@ -1,4 +1,5 @@
 #include "driver/Driver.h"
+#include "driver/Usage.h"
 
 #include "CommandLineArgs.h"
 
@@ -107,6 +108,43 @@ TEST_F(DriverTest, ParseFailsOnADanglingOption)
                 named = true;
         }
         EXPECT_TRUE(named) << "no log line names " << c.option;
+    }
+}
+
+// A value outside its option's range: the parser fails with one log line naming the option, value and range.
+TEST_F(DriverTest, ParseFailsOnAValueOutsideItsRange)
+{
+    Argv argv(WithOptions({"-FR", "16", "-IMG_DIM", "0", "-5"}));
+    EXPECT_FALSE(ParseCommandLineForAVI(argv.argc(), argv.argv()));
+    const std::vector<std::string> expected = {
+        "PellixAnimationConsole::ParseCommandLineForAVI:Start",
+        "PellixAnimationConsole::ParseCommandLineForAVI:-IMG_DIM 0 -5 is not two whole numbers from 0 to 16384 "
+        "(width and height, as W H or WxH; 0 keeps the frames' own size)"};
+    EXPECT_EQ(LoggedMessages(), expected);
+}
+
+TEST(HelpAskedFor, OnlyWhenTheFirstArgumentIsNoFolder)
+{
+    const struct {
+        const char* first;
+        bool namesAFolder;
+        HelpText help;
+    } cases[] = {
+        {"/gif", false, HelpText::Gif},
+        {"/gif", true, HelpText::Gif}, // exactly "/gif" asks even where such a folder exists
+        {"/avi", true, HelpText::Avi},
+        {"/avi", false, HelpText::Avi},
+        {"/home/u/gifs/work", true, HelpText::None},
+        {"/tmp/avi_renders", true, HelpText::None},
+        {"/home/u/gifs/work", false, HelpText::Gif},
+        {"/tmp/avi_renders", false, HelpText::Avi},
+        {"x/avi/gif", false, HelpText::Gif}, // both: the GIF help, as ever
+        {"/tmp/work", false, HelpText::None},
+        {"/GIF", false, HelpText::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + (c.namesAFolder ? " (a folder)" : ""));
+        EXPECT_EQ(HelpAskedFor(c.first, c.namesAFolder), c.help);
     }
 }
 

@@ -569,17 +569,24 @@ INSTANTIATE_TEST_SUITE_P(OutputFile, BadInputTest, ::testing::ValuesIn(kOutputCa
                          [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// Option values: passed on as read (no range check), so the encoder decides;
-// a rate it cannot use fails the job with its exit code in the log.
+// Option values: a value outside the option's range is refused before anything
+// is staged, naming the option, the value and the range; the time factors a
+// GIF cannot play are refused by the job before the encoder.
 
-// A run of the real encoder that fails on the value shown in its argument line.
-void RejectedValue(Scene& s, const QString& output, const QStringList& options, const QString& shownAs)
+const char* const kRateRange = "a whole number from 1 to 1000 (frames per second)";
+const char* const kFactorRange = "a number above 0 (the time factor)";
+const char* const kSizeRange =
+    "two whole numbers from 0 to 16384 (width and height, as W H or WxH; 0 keeps the frames' own size)";
+
+// A value the option cannot take: the parser refuses it, nothing is staged and no encoder runs.
+void RefusedValue(Scene& s, const QString& output, const QStringList& options, const QString& reason)
 {
     s.threeFrames();
     s.output = output;
     s.basicArgs(options);
-    s.console = Console::Failure;
-    s.log = QStringList{"~ " + shownAs + " ", kExitCodeFailure, kEncoderFailed, kJobFailed};
+    s.console = Console::Nothing;
+    s.log = QStringList{kJob + "ParseCommandLineForAVI:" + reason, kJob + "CreateMovie():ParseCommandLine failed ",
+                        kJob + "End"};
 }
 
 // A GIF at a factor it cannot play: the job fails before the encoder, saying why.
@@ -601,57 +608,54 @@ void PassedValue(Scene& s, const QString& output, const QStringList& options, co
 }
 
 const BadInputCase kOptionCases[] = {
-    {"FrameRateZeroAvi", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", "0"}, "-framerate 0"); }},
-    // A GIF plays at 25 frames per second times 1/-SF, whatever -FR says.
-    {"FrameRateZeroGifHasNoEffect", Encoder::Real, Runner::Caller,
+    {"FrameRateZeroAvi", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { RefusedValue(s, "out/anim.avi", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange); }},
+    // A GIF has no use for -FR, but a rate of 0 is refused all the same.
+    {"FrameRateZeroGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange); }},
+    {"FrameRateNegativeMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         s.threeFrames();
-         s.basicArgs({"-FR", "0"});
-         s.log = QStringList{"~ settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen ",
-                             kCreator + "CreateAVI():End"};
+         RefusedValue(s, "out/anim.mp4", {"-FR", "-5", "-IMG_DIM", "64", "48"}, QString("-FR -5 is not ") + kRateRange);
      }},
-    {"FrameRateNegativeMp4", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.mp4", {"-FR", "-5", "-IMG_DIM", "64", "48"}, "-framerate -5"); }},
-    {"FrameRateAbove2To31Avi", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", "2147483648"}, "-framerate -2147483648"); }},
-    {"FrameRateNonNumericWmv", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.wmv", {"-FR", "ten"}, "-framerate 0"); }},
-    {"FrameRateOf100000DigitsAvi", Encoder::Real, Runner::Caller,
-     [](Scene& s) { RejectedValue(s, "out/anim.avi", {"-FR", Repeated('9', kLongArgument)}, "-framerate -1"); }},
+    {"FrameRateAbove2To31Avi", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.avi", {"-FR", "2147483648"}, QString("-FR 2147483648 is not ") + kRateRange);
+     }},
+    {"FrameRateNonNumericWmv", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { RefusedValue(s, "out/anim.wmv", {"-FR", "ten"}, QString("-FR ten is not ") + kRateRange); }},
+    {"FrameRateOf100000DigitsAvi", Encoder::Fake, Runner::Caller,
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.avi", {"-FR", Repeated('9', kLongArgument)},
+                      "-FR " + Repeated('9', kLongArgument) + " is not " + kRateRange);
+     }},
+    {"FrameRateHighestAvi", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.avi", {"-FR", "1000"}, {"-framerate", "1000"}); }},
     {"FactorZeroMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mkv", {"-SF", "0"}, {"-filter:v", "settb=AVTB,setpts=0*PTS,fps=16/0"}); }},
+     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange); }},
     {"FactorNegativeMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) {
-         PassedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, {"-filter:v", "settb=AVTB,setpts=-1.5*PTS,fps=16/-1.5"});
-     }},
+     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, QString("-SF -1.5 is not ") + kFactorRange); }},
     {"FactorAbove2To31Mkv", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          PassedValue(s, "out/anim.mkv", {"-SF", "4294967296"},
                      {"-filter:v", "settb=AVTB,setpts=4.29497e+09*PTS,fps=16/4.29497e+09"});
      }},
     {"FactorNonNumericMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) {
-         PassedValue(s, "out/anim.mkv", {"-sf", "half"}, {"-filter:v", "settb=AVTB,setpts=0*PTS,fps=16/0"});
-     }},
+     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-sf", "half"}, QString("-sf half is not ") + kFactorRange); }},
     // A GIF shows at most 50 frames per second (delays of 2 hundredths): refused before anything is staged.
     {"FactorBelowOneHalfGif", Encoder::Fake, Runner::Caller,
      [](Scene& s) { TooFastForAGif(s, "0.4", "-SF 0.4 is below 0.5"); }},
-    {"FactorZeroGif", Encoder::Fake, Runner::Caller, [](Scene& s) { TooFastForAGif(s, "0", "-SF 0 is below 0.5"); }},
+    // The range of -SF is checked first.
+    {"FactorZeroGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange); }},
     {"FactorNegativeGif", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { TooFastForAGif(s, "-1", "-SF -1 is below 0.5"); }},
+     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "-1"}, QString("-SF -1 is not ") + kFactorRange); }},
     {"FactorOneHalfGif", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          PassedValue(s, "out/anim.gif", {"-SF", "0.5"},
                      {"-vf", "settb=AVTB,setpts=0.5*PTS,fps=25/0.5,scale=-1:-1:flags=lanczos,palettegen"});
      }},
-    {"FactorBeyondSinglePrecisionGif", Encoder::Real, Runner::Caller,
-     [](Scene& s) {
-         s.threeFrames();
-         s.basicArgs({"-SF", "1e39"});
-         s.console = Console::Failure;
-         s.log = QStringList{"~setpts=inf*PTS", kRunner + "failed: *", kEncoderFailed, kJobFailed};
-     }},
+    {"FactorBeyondSinglePrecisionGif", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "1e39"}, QString("-SF 1e39 is not ") + kFactorRange); }},
     {"SizeZeroMp4", Encoder::Real, Runner::Caller,
      [](Scene& s) {
          // ffmpeg keeps the frames' own size for 0.
@@ -660,24 +664,22 @@ const BadInputCase kOptionCases[] = {
          s.basicArgs({"-IMG_DIM", "0", "0"});
          s.log = QStringList{"~ scale=0:0 ", kRunner + "done"};
      }},
-    {"SizeNegativeMp4", Encoder::Real, Runner::Caller,
+    {"SizeNegativeMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         s.threeFrames();
-         s.output = "out/anim.mp4";
-         s.basicArgs({"-IMG_DIM", "-5", "-4"});
-         s.log = QStringList{"~ scale=-4:-4 ", kRunner + "done"};
+         RefusedValue(s, "out/anim.mp4", {"-IMG_DIM", "0", "-5"}, QString("-IMG_DIM 0 -5 is not ") + kSizeRange);
      }},
-    {"SizeNonNumericMp4", Encoder::Real, Runner::Caller,
+    {"SizeNonNumericMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         s.threeFrames();
-         s.output = "out/anim.mp4";
-         s.basicArgs({"-img-dim", "wide", "high"});
-         s.log = QStringList{"~ scale=0:0 ", kRunner + "done"};
+         RefusedValue(s, "out/anim.mp4", {"-img-dim", "wide", "high"},
+                      QString("-img-dim wide high is not ") + kSizeRange);
      }},
-    {"SizeAbove2To31Mp4", Encoder::Real, Runner::Caller,
+    {"SizeAbove2To31Mp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         RejectedValue(s, "out/anim.mp4", {"-IMG_DIM", "2147483648", "600"}, "scale=-2147483648:600");
+         RefusedValue(s, "out/anim.mp4", {"-IMG_DIM", "2147483648", "600"},
+                      QString("-IMG_DIM 2147483648 600 is not ") + kSizeRange);
      }},
+    {"SizeAsOneArgumentMp4", Encoder::Fake, Runner::Caller,
+     [](Scene& s) { PassedValue(s, "out/anim.mp4", {"-IMG_DIM", "64x48"}, {"-vf", "scale=64:48"}); }},
     {"DanglingFactor", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          s.threeFrames();

@@ -105,8 +105,8 @@ const ArgListCase kArgListCases[] = {
      {"@R@/work", "@R@/in", "@R@/out/anim.GIF", "-FR", "10", "-SF", "2.5"},
      {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("2.5"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("2.5"), "-y", "@R@/out/anim.GIF"}}},
-    {"GifLowerCaseOptionsZeroRateMillionFactor", "work", "in", THREE,
-     {"@R@/work", "@R@/in", "@R@/out/anim.gif", "-fr", "0", "-sf", "1000000"},
+    {"GifLowerCaseOptionsLowestRateMillionFactor", "work", "in", THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.gif", "-fr", "1", "-sf", "1000000"},
      {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("1e+06"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1e+06"), "-y", "@R@/out/anim.gif"}}},
     {"Avi", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.avi", "-FR", "24"},
@@ -115,8 +115,8 @@ const ArgListCase kArgListCases[] = {
     {"Mp4OddSizeMadeEven", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mp4", "-IMG_DIM", "801", "601"},
      {{"-framerate", "16", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
        "@R@/out/anim.mp4"}}},
-    {"Mp4DefaultSize", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "-3"},
-     {{"-framerate", "-3", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
+    {"Mp4DefaultSize", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "3"},
+     {{"-framerate", "3", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
        "@R@/out/anim.MP4"}}},
     {"Wmv", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.wmv", "-SF", "3", "-img-dim", "641", "481"},
      {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/anim.wmv"}}},
@@ -313,6 +313,10 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     ASSERT_EQ(run.out.toStdString(), kFailureText) << run.describe();
 
     QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *");
+    // The fake's frames are text: after the encoder's failure the first is named.
+    const QString deleted = kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
+    expected.insert(expected.indexOf(deleted), kCreator + "CreateAVI():frame " + ws.in()
+                        + "/frame_1.png is not a PNG image: it holds text (\"image bytes of frame_1.png\")");
     expected += kCreator + "CreateAVI():encoder failed, no animation was made";
     expected += kJob + "CreateMovie():AVI creation failed";
     expected += kSweep;
@@ -1109,32 +1113,19 @@ const CommandLineCase kCommandLineCases[] = {
      {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
       "PellixAnimationConsole::Args-> @TOOL@ @R@/work ", "PellixAnimationConsole::CleanTrails:Start",
       "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
-    {"GifHelp",
-     {"@R@/gif", "@R@/in", "@R@/out/anim.gif"},
+    // A first argument holding "/gif" or "/avi" that names no folder asks for a help text: nothing is written.
+    {"GifHelp", {"@R@/gif", "@R@/in", "@R@/out/anim.gif"}, 1, kGifHelp, nullptr, {}},
+    {"AviHelp", {"@R@/avi"}, 1, kAviHelp, nullptr, {}},
+    {"GifHelpBeforeAviHelp", {"@R@/avi/gif", "@R@/in", "@R@/out/anim.avi"}, 1, kGifHelp, nullptr, {}},
+    // An existing folder is a working folder, whatever its name holds.
+    {"FolderNamedGifIsAWorkingFolder",
+     {"@R@/gif"},
      1,
-     kGifHelp,
+     "",
      "gif",
      {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
-      "PellixAnimationConsole::Args-> @TOOL@ @R@/gif @R@/in @R@/out/anim.gif ",
-      "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
-      "PellixAnimationConsole::End"}},
-    {"AviHelp",
-     {"@R@/avi"},
-     1,
-     kAviHelp,
-     "avi",
-     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
-      "PellixAnimationConsole::Args-> @TOOL@ @R@/avi ", "PellixAnimationConsole::CleanTrails:Start",
+      "PellixAnimationConsole::Args-> @TOOL@ @R@/gif ", "PellixAnimationConsole::CleanTrails:Start",
       "PellixAnimationConsole::CleanTrails:End", "PellixAnimationConsole::End"}},
-    {"GifHelpBeforeAviHelp",
-     {"@R@/avi/gif", "@R@/in", "@R@/out/anim.avi"},
-     1,
-     kGifHelp,
-     "avi/gif",
-     {"PellixAnimationConsole: Version: @VERSION@", "PellixAnimationConsole: Linux64 Application",
-      "PellixAnimationConsole::Args-> @TOOL@ @R@/avi/gif @R@/in @R@/out/anim.avi ",
-      "PellixAnimationConsole::CleanTrails:Start", "PellixAnimationConsole::CleanTrails:End",
-      "PellixAnimationConsole::End"}},
     {"MissingWorkingFolder", {"@R@/missing", "@R@/in", "@R@/out/anim.avi"}, 1, kFailureText, nullptr, {}},
 };
 

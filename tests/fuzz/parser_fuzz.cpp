@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -92,17 +94,6 @@ int32_t Integer(const std::string& text)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long>(value) & 0xffffffffUL));
 }
 
-// A number as strtod reads it in the C locale (this program never sets
-// another), every comma read as a point.
-double Decimal(std::string text)
-{
-    for (char& c : text) {
-        if (c == ',')
-            c = '.';
-    }
-    return std::strtod(text.c_str(), nullptr);
-}
-
 // Whether the bytes are well-formed UTF-8: no stray or missing continuation
 // bytes, no overlong form, no surrogate, nothing above U+10FFFF.
 bool IsUtf8(const std::string& text)
@@ -144,7 +135,8 @@ bool IsUtf8(const std::string& text)
 }
 
 struct Expected {
-    bool ok = true;
+    bool ok = true;   // false: an option without all of its values
+    bool bad = false; // a value outside its option's range
     bool pellixImages = false;
     int frameRate = 16;
     double scale = 1.0; // as strtod read it, before narrowing
@@ -152,9 +144,43 @@ struct Expected {
     int height = 600;
 };
 
+// Blanks, one sign, digits and nothing else, within [lowest, highest].
+bool WholeIn(const std::string& text, long lowest, long highest, int* value)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        return false;
+    long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = std::min<long long>(magnitude * 10 + (text[i] - '0'), 1LL << 40);
+    }
+    const long long number = negative ? -magnitude : magnitude;
+    if (number < lowest || number > highest)
+        return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// Digits, an x (either case), digits.
+bool SizePair(const std::string& text)
+{
+    const size_t x = text.find_first_of("xX");
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return x != std::string::npos && digits(text.substr(0, x)) && digits(text.substr(x + 1));
+}
+
 // Every argument from the fourth on is tested for every option, values
 // included; the last occurrence wins; an option without all of its values
-// makes the parse fail.
+// makes the parse fail; so, after that, does a value outside its range.
 Expected Model(const std::vector<std::string>& args)
 {
     Expected e;
@@ -162,20 +188,51 @@ Expected Model(const std::vector<std::string>& args)
     for (size_t i = kLeadingArguments; i < count; ++i) {
         const std::string& a = args[i];
         const bool needsOne = Has(a, "-PELLIX_IMAGES") || Has(a, "-FR") || Has(a, "-fr") || Has(a, "-SF") || Has(a, "-sf");
-        const bool needsTwo = Has(a, "-IMG_DIM") || Has(a, "-img-dim");
-        if ((needsOne && i + 1 >= count) || (needsTwo && i + 2 >= count)) {
+        const bool size = Has(a, "-IMG_DIM") || Has(a, "-img-dim");
+        const size_t sizeValues = i + 1 < count && SizePair(args[i + 1]) ? 1 : 2;
+        if ((needsOne && i + 1 >= count) || (size && i + sizeValues >= count)) {
             e.ok = false;
             return e;
         }
         if (Has(a, "-PELLIX_IMAGES"))
             e.pellixImages = Integer(args[i + 1]) != 0;
-        if (Has(a, "-FR") || Has(a, "-fr"))
-            e.frameRate = Integer(args[i + 1]);
-        if (Has(a, "-SF") || Has(a, "-sf"))
-            e.scale = Decimal(args[i + 1]);
-        if (needsTwo) {
-            e.width = Integer(args[i + 1]);
-            e.height = Integer(args[i + 2]);
+        if (Has(a, "-FR") || Has(a, "-fr")) {
+            int rate = 0;
+            if (WholeIn(args[i + 1], 1, 1000, &rate))
+                e.frameRate = rate;
+            else
+                e.bad = true;
+        }
+        if (Has(a, "-SF") || Has(a, "-sf")) {
+            std::string text = args[i + 1];
+            for (char& c : text) {
+                if (c == ',')
+                    c = '.';
+            }
+            char* end = nullptr;
+            const double scale = std::strtod(text.c_str(), &end);
+            const bool number = end != text.c_str() && *end == '\0';
+            if (number && std::isfinite(scale) && scale <= FLT_MAX && static_cast<float>(scale) > 0.0f)
+                e.scale = scale;
+            else
+                e.bad = true;
+        }
+        if (size) {
+            std::string width = args[i + 1];
+            std::string height = sizeValues == 2 ? args[i + 2] : std::string();
+            if (sizeValues == 1) {
+                const size_t x = width.find_first_of("xX");
+                height = width.substr(x + 1);
+                width = width.substr(0, x);
+            }
+            int w = 0;
+            int h = 0;
+            if (WholeIn(width, 0, 16384, &w) && WholeIn(height, 0, 16384, &h)) {
+                e.width = w;
+                e.height = h;
+            } else {
+                e.bad = true;
+            }
         }
     }
     return e;
@@ -206,12 +263,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 args);
 
     const auto parsed = commandline::ParseArguments(int(args.size()), argv.argv());
-    const bool ok = std::holds_alternative<commandline::Options>(parsed);
+    const bool missing = std::holds_alternative<commandline::MissingValue>(parsed);
+    const bool bad = std::holds_alternative<commandline::BadValue>(parsed);
 
     const Expected e = Model(args);
-    EXPECT_RULE(ok == e.ok, ok ? "parser accepted an option without its values"
-                               : "parser failed although every option has its values", args);
-    if (!ok)
+    EXPECT_RULE(missing == !e.ok, missing ? "parser failed although every option has its values"
+                                          : "parser accepted an option without its values", args);
+    if (missing)
+        return 0;
+    EXPECT_RULE(bad == e.bad, bad ? "parser refused values within their ranges"
+                                  : "parser accepted a value outside its range", args);
+    if (bad)
         return 0;
 
     const commandline::Options& o = std::get<commandline::Options>(parsed);

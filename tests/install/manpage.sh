@@ -53,9 +53,8 @@ for term in "${terms[@]}"; do
 done
 
 # The help texts in the page are the ones the tool prints. The first argument
-# asks for help; the log then goes into that folder.
+# asks for help when it names no existing folder; nothing is written then.
 for request in gif avi; do
-  mkdir -p "$tmp/$request"
   printed=$(cd "$tmp" && tool_env timeout 60 "$tool" "$tmp/$request" 2>/dev/null) || true
   lines=0
   while IFS= read -r line; do

@@ -2,6 +2,8 @@
 
 #include "util/plGlobals.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -441,6 +443,74 @@ TEST(EncoderRunFailure, LastErrorLineSkipsReportsAndFollowUps)
     failed.lastError = "Error while filtering: Internal bug, should not have happened";
     EXPECT_EQ(encoder::RunFailureReason(failed).toStdString(),
               "the encoder ended with exit code 1: Error while filtering: Internal bug, should not have happened");
+}
+
+// What ffmpeg 5.1 printed on standard error in real failed runs (captured
+// into tests/movie/ffmpeg-messages), and the line the failure reason takes.
+TEST(EncoderRunFailure, LastErrorLineOfCapturedRuns)
+{
+    const struct {
+        const char* capture;
+        const char* line;
+    } cases[] = {
+        // 40 noisy frames to MP4 on a 200 KiB tmpfs; libx264's statistics come after the error.
+        {"full_disk_mp4.txt", "Error closing file full/o.mp4: No space left on device"},
+        // Text files named .png, to MP4 and the GIF palette run.
+        {"text_named_png_mp4.txt", "Error while decoding stream #0:0: Invalid data found when processing input"},
+        {"text_named_png_gif_palette.txt",
+         "Error while decoding stream #0:0: Invalid data found when processing input"},
+        // JPEG data named .gif, read as GIF frames by the palette run.
+        {"jpeg_named_gif_gif_palette.txt", "[buffer @ 0x558b52278cc0] Error setting option video_size to value 0x0."},
+        {"odd_width_mp4.txt", "[libx264 @ 0x558126140d40] width not divisible by 2 (321x241)"},
+        {"unknown_container.txt", "[NULL @ 0x558d74fbc540] Unable to find a suitable output format for 'o.xyz'"},
+        {"output_exists_mp4.txt", "File 'o.mp4' already exists. Overwrite? [y/N] Not overwriting - exiting"},
+        {"two_sizes_gif.txt", "Error while filtering: Internal bug, should not have happened"},
+        // Photos turned by their orientation tag: the scaler's warnings are no errors.
+        {"rotated_photos_gif.txt", "Error while filtering: Internal bug, should not have happened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capture);
+        QFile file(QString(PELLIX_TEST_SOURCE_DIR) + "/tests/movie/ffmpeg-messages/" + c.capture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(encoder::LastErrorLine(file.readAll()).toStdString(), c.line);
+    }
+}
+
+// Each kind of line, from those captures and from other encoders.
+TEST(EncoderRunFailure, KindOfMessage)
+{
+    using encoder::MessageKind;
+    const struct {
+        const char* line;
+        MessageKind kind;
+    } cases[] = {
+        {"[libx264 @ 0x56381bdd3980] kb/s:619.09", MessageKind::Report},
+        {"[libx264 @ 0x56381bdd3980] frame I:1     Avg QP:17.16  size: 13742", MessageKind::Report},
+        {"[libx264 @ 0x56381bdd3980] mb P  I16..4:  0.0%  0.2%  0.0%  P16..4:  2.9%", MessageKind::Report},
+        {"frame=   40 fps=4.8 q=-1.0 Lsize=       0kB time=00:00:02.31", MessageKind::Report},
+        {"video:4296kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB", MessageKind::Report},
+        {"    Last message repeated 37 times", MessageKind::Report},
+        {"[image2 @ 0x1] The specified filename 'pal.png' does not contain an image sequence pattern or a pattern "
+         "is invalid.",
+         MessageKind::Report},
+        {"Conversion failed!", MessageKind::FollowUp},
+        {"Error marking filters as finished", MessageKind::FollowUp},
+        {"Cannot determine format of input stream 0:0 after EOF", MessageKind::FollowUp},
+        {"[graph 0 input from stream 0:0 @ 0x1] Error applying options to the filter.", MessageKind::FollowUp},
+        {"o.xyz: Invalid argument", MessageKind::FollowUp},
+        {"av_interleaved_write_frame(): No space left on device", MessageKind::Error},
+        {"Error writing trailer of full/o.mp4: No space left on device", MessageKind::Error},
+        {"/o/o.mp4: Permission denied", MessageKind::Error},
+        {"[png @ 0x1] Invalid PNG signature 0x68656C6C6F207468.", MessageKind::Error},
+        {"[gif @ 0x1] cannot decode frame without keyframe", MessageKind::Error},
+        {"[swscaler @ 0x1] [swscaler @ 0x2] deprecated pixel format used, make sure you did set range correctly",
+         MessageKind::Other},
+        {"[libx264 @ 0x1] -qscale is ignored, -crf is recommended.", MessageKind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(encoder::KindOfMessage(c.line), c.kind);
+    }
 }
 
 TEST(EncoderRunFailure, DecodeErrorIsTheFirstSuchLine)

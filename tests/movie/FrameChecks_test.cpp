@@ -108,6 +108,51 @@ struct ProductCase {
 };
 
 // ---------------------------------------------------------------------------
+// Frames whose content is not what their name says, read on a failure path.
+
+TEST(FrameContents, FirstFrameNotItsFormatIsNamedWithWhatItHolds)
+{
+    const QMap<QString, framechecks::FrameContent> contents = {
+        {"/in/f_1.png", {true, "png", "\x89PNG"}},
+        {"/in/f_2.png", {true, "jpeg", "\xff\xd8\xff"}},
+        {"/in/f_3.png", {true, "", "hello, this is text\nsecond line"}},
+        {"/in/f_4.png", {true, "", ""}},
+        {"/in/f_5.png", {true, "", QByteArray("\x00\x01\x02\x03", 4)}},
+        {"/in/g_1.gif", {true, "gif", "GIF89a"}},
+        {"/in/g_2.gif", {true, "jpeg", "\xff\xd8\xff"}},
+        {"/in/j_1.jpg", {true, "jpeg", "\xff\xd8\xff"}},
+        {"/in/j_2.JPEG", {true, "jpeg", "\xff\xd8\xff"}},
+        {"/in/t_1.tif", {false, "", "II*"}},
+    };
+    const framechecks::ContentOf contentOf = [&contents](const QString& frame) { return contents.value(frame); };
+    const struct {
+        const char* name;
+        QStringList frames;
+        const char* mismatch; // "" when every frame holds what its name says
+    } cases[] = {
+        {"what their names say", {"/in/f_1.png", "/in/j_1.jpg", "/in/j_2.JPEG", "/in/g_1.gif"}, ""},
+        {"JPEG data named .gif", {"/in/g_1.gif", "/in/g_2.gif"},
+         "frame /in/g_2.gif is not a GIF image: it holds JPEG data"},
+        {"JPEG data named .png", {"/in/f_1.png", "/in/f_2.png", "/in/f_3.png"},
+         "frame /in/f_2.png is not a PNG image: it holds JPEG data"},
+        {"text named .png", {"/in/f_3.png"},
+         "frame /in/f_3.png is not a PNG image: it holds text (\"hello, this is text\")"},
+        {"an empty file", {"/in/f_4.png"},
+         "frame /in/f_4.png is not a PNG image: it holds nothing (the file is empty)"},
+        {"bytes nobody knows", {"/in/f_5.png"},
+         "frame /in/f_5.png is not a PNG image: it holds data no image reader here knows"},
+        // No reader here for the format its name says: it cannot be told.
+        {"a TIFF without a reader", {"/in/t_1.tif", "/in/f_1.png"}, ""},
+        {"no frames", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mismatch = framechecks::FirstFrameNotItsFormat(c.frames, contentOf);
+        EXPECT_EQ(mismatch ? framechecks::ContentMismatchText(*mismatch).toStdString() : std::string(), c.mismatch);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Frame sizes, read from the headers on a failure path.
 
 TEST(FrameSizes, FirstFrameOfAnotherSizeIsNamedWithBothSizes)
