@@ -21,6 +21,19 @@ QString SystemReason(int error) { return QString::fromStdString(std::generic_cat
 // collisions in a row mean something else is wrong.
 constexpr int kAttempts = 100;
 
+// Writes the file's data to the disk, so that after a power cut its name
+// never stands for less than the whole file; empty, or the system's reason.
+// A file system that keeps nothing to write (EINVAL) is no failure.
+QString Flush(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason(errno);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == 0 || error == EINVAL ? QString() : SystemReason(error);
+}
+
 } // namespace
 
 QString TemporaryPathFor(const QString& output, const QString& unique)
@@ -76,6 +89,9 @@ Move MoveIntoPlace(const QString& temporary, const QString& output, Replacing re
 {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(output);
+    const QString unflushed = Flush(from);
+    if (!unflushed.isEmpty())
+        return {Move::Result::Failed, unflushed};
     if (replacing == Replacing::Allowed) {
         if (::rename(from.constData(), to.constData()) == 0)
             return {Move::Result::Moved, QString()};

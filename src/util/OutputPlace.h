@@ -41,9 +41,9 @@ struct Move {
     QString reason; // Failed only: the system's reason
 };
 
-// Renames the temporary file to the output path in one step. Allowed
-// replaces a file there; Refused never does: a file that appeared there in
-// the meantime stays, and the result says so.
+// Renames the temporary file to the output path in one step, once its data
+// is on the disk. Allowed replaces a file there; Refused never does: a file
+// that appeared there in the meantime stays, and the result says so.
 Move MoveIntoPlace(const QString& temporary, const QString& output, Replacing replacing);
 
 // A file system that cannot rename without replacing (renameat2 answers with

@@ -128,10 +128,9 @@ TEST_P(MovieOutOfSpaceTest, AnimationThatDoesNotFitFailsTheJob)
                                               kCreator + "CreateAVI():encoder failed, no animation was made",
                                               kJob + "CreateMovie():AVI creation failed"}));
 
-    // Staged copies and palette are gone; what the encoder could write of the animation may stay.
-    QStringList left = LeftInWorkFolder(tiny);
-    left.removeAll(c.output);
-    EXPECT_EQ(ToStd(left), ToStd(kWorkAfterEncoder));
+    // Staged copies and palette are gone, and so is the part of the animation the encoder wrote beside
+    // the output: nothing stands at the output path.
+    EXPECT_EQ(ToStd(LeftInWorkFolder(tiny)), ToStd(kWorkAfterEncoder));
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
