@@ -611,8 +611,8 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             return false;
         }
 
-        // The encoder finds no file under the name it writes, as it found none at
-        // the output before: only the GIF lists would replace one, the others refuse it.
+        // The encoder makes the file under the name it writes anew: the lists
+        // without "-y" would refuse one that is there, the reserved empty file too.
         if (planned.output == job.movie)
             fsutil::RemoveFile(job.movie);
 
