@@ -24,6 +24,28 @@ OutputType OutputTypeForExtension(const std::string& extension)
     return OutputType::Fallback;
 }
 
+bool ReplacesExistingOutput(OutputType type) { return type == OutputType::Gif; }
+
+QString ExistingOutputText(const QString& output)
+{
+    return "the output " + output + " already exists: only a GIF replaces an existing file";
+}
+
+QString OutputAppearedText(const QString& output)
+{
+    return "the output " + output + " already exists: it appeared while this run was encoding, and it stays";
+}
+
+QString MoveFailedText(const QString& output, const QString& reason)
+{
+    return "the movie could not be moved to " + output + ": " + reason;
+}
+
+QString NoPlaceBesideText(const QString& output, const QString& reason)
+{
+    return "the movie cannot be written beside " + output + ": " + reason;
+}
+
 QString FormatScaleFactor(float factor)
 {
     std::ostringstream text;
@@ -182,6 +204,7 @@ Plan PlanRuns(OutputType type, const JobValues& v)
         break;
     }
     plan.framesOfOneSize = type == OutputType::Gif;
+    plan.replacesOutput = ReplacesExistingOutput(type);
     const QStringList inputOptions = FrameInputOptions(v.frameExtension);
     for (PlannedRun& run : plan.runs)
         run.args = WithInputOptions(run.args, v.pattern, inputOptions);
@@ -223,12 +246,6 @@ int EncoderTimeoutMs(const char* text, bool* valid)
 } // namespace encoder
 
 namespace encoder {
-
-bool RemoveOutputAfterFailure(const std::optional<fsutil::FileState>& before,
-                              const std::optional<fsutil::FileState>& after)
-{
-    return after && (!before || *before != *after);
-}
 
 namespace {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "util/FileState.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -17,6 +15,19 @@ enum class OutputType { Gif, Avi, Mp4, Wmv, WebP, Apng, Fallback };
 
 // "gif", "avi", "mp4", "wmv", "webp", "apng" in any letter case; anything else, empty included, is the fallback.
 OutputType OutputTypeForExtension(const std::string& extension);
+
+// Only the GIF lists carry "-y": a GIF replaces a file at the output path,
+// every other type leaves such a file as it is and fails.
+bool ReplacesExistingOutput(OutputType type);
+
+// Why a job whose output type never replaces a file fails at once when one stands at the output path.
+QString ExistingOutputText(const QString& output);
+// Why a finished movie was not moved into place: another run's movie appeared there while this one was made.
+QString OutputAppearedText(const QString& output);
+// Why a finished movie could not be moved into place, with the system's reason.
+QString MoveFailedText(const QString& output, const QString& reason);
+// Why no temporary file could be made beside the output, with the system's reason.
+QString NoPlaceBesideText(const QString& output, const QString& reason);
 
 // The time factor as the encoder reads it: %g style in the classic locale (1, 0.5, 0.333333, 1e+06).
 QString FormatScaleFactor(float factor);
@@ -83,7 +94,7 @@ struct PlannedRun {
 struct JobValues {
     QString pattern;     // the input pattern as the encoder reads it
     QString paletteFile; // where the GIF palette goes
-    QString outputFile;  // the animation, as given
+    QString outputFile;  // the file the encoder writes the animation to: its temporary name beside the output
     int frameRate = 16;
     float factor = 1.0f;
     int width = 800;
@@ -99,6 +110,7 @@ struct Plan {
     int height = 600;
     QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
     bool framesOfOneSize = false;   // the output cannot change its frame size: a failed job looks for a frame of another
+    bool replacesOutput = false;    // the finished movie takes the place of a file at the output path
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);
@@ -183,11 +195,6 @@ QString DecodeErrorLine(const QByteArray& encoderMessages);
 inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: "};
 // The first line in which it says so, or empty.
 QString PartialFrameLine(const QByteArray& encoderMessages);
-
-// A failed job removes the file at the output path when the job created or
-// changed it; a file that was there before and that no run touched stays.
-bool RemoveOutputAfterFailure(const std::optional<fsutil::FileState>& before,
-                              const std::optional<fsutil::FileState>& after);
 
 // Why the run failed, in one line; empty when it succeeded.
 QString RunFailureReason(const RunOutcome& outcome);

@@ -6,6 +6,7 @@
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
 #include "util/CleanTrails.h"
+#include "util/OutputPlace.h"
 #include "util/OwnFile.h"
 #include "util/StopSignals.h"
 #include "util/plGlobals.h"
@@ -140,6 +141,10 @@ bool p3dAviCreator::CreateAVI()
         Failed("CreateAVI", framechecks::OutputOverwritesText(m_sOutputFile, *kept));
         return false;
     }
+    if (!encoder::ReplacesExistingOutput(OutputTypeOf(m_sOutputFile)) && outputplace::Taken(m_sOutputFile)) {
+        Failed("CreateAVI", encoder::ExistingOutputText(m_sOutputFile));
+        return false;
+    }
     std::optional<StagedCopies> staged =
         m_bPellixImages || Stopped(job) ? StagedCopies() : RenameTheImageFiles(job);
     if (!staged)
@@ -225,10 +230,19 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     if (encoderPath.isEmpty())
         return QString();
 
+    // The encoder writes beside the output under a name of this run's own;
+    // the movie takes the output's place only once it is proven.
+    const outputplace::Reservation reserved = outputplace::Reserve(m_sOutputFile);
+    if (!reserved.error.isEmpty()) {
+        Failed("CreateAVI", encoder::NoPlaceBesideText(m_sOutputFile, reserved.error));
+        return QString();
+    }
+    job.movie = reserved.path;
+
     encoder::JobValues values;
     values.pattern = job.input.pattern;
     values.paletteFile = m_sWorkingFolder + "/" + kPaletteName;
-    values.outputFile = m_sOutputFile;
+    values.outputFile = job.movie;
     values.frameRate = m_nFrameRate;
     values.factor = m_fScaleFactor;
     values.width = m_nImageWidth;
@@ -245,6 +259,7 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
         const QString problem = fsutil::ClearForWriting(file);
         if (!problem.isEmpty()) {
             Failed("CreateAVI", problem);
+            RemoveTheUnfinishedMovie(job);
             return QString();
         }
     }
@@ -255,7 +270,6 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
 
 bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
 {
-    const std::optional<fsutil::FileState> outputBefore = fsutil::StateOf(m_sOutputFile);
     bool encoded = true;
     // Every run goes ahead whatever the one before did, unless a stop was asked for; each result is logged.
     for (job.run = 1; job.run <= job.plan.runs.size() && !Stopped(job); ++job.run) {
@@ -271,9 +285,30 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
         progress::Line::Instance().Clear();
+    if (encoded)
+        encoded = PutTheMovieInPlace(job);
     if (!encoded)
-        ReportFailedMovie(outputBefore, encoderPath, job);
+        ReportFailedMovie(encoderPath, job);
     return encoded;
+}
+
+bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
+{
+    const outputplace::Move move = outputplace::MoveIntoPlace(
+        job.movie, m_sOutputFile,
+        job.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
+    switch (move.result) {
+    case outputplace::Move::Result::Moved:
+        Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile);
+        return true;
+    case outputplace::Move::Result::OutputExists:
+        Failed("CreateAVI", encoder::OutputAppearedText(m_sOutputFile));
+        return false;
+    case outputplace::Move::Result::Failed:
+        break;
+    }
+    Failed("CreateAVI", encoder::MoveFailedText(m_sOutputFile, move.reason));
+    return false;
 }
 
 RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job)
@@ -305,16 +340,21 @@ movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& j
     return {ProbePath(encoderPath, m_Settings.probeOnPath), m_Settings.limitMs, [this, &job] { return Stopped(job); }};
 }
 
-void p3dAviCreator::ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore,
-                                      const QString& encoderPath, JobRun& job)
+void p3dAviCreator::RemoveTheUnfinishedMovie(const JobRun& job)
 {
-    if (encoder::RemoveOutputAfterFailure(outputBefore, fsutil::StateOf(m_sOutputFile))) {
-        const fsutil::Removal removal = fsutil::RemoveFile(m_sOutputFile);
-        if (removal.result == fsutil::Removal::Result::Removed)
-            Log("CreateAVI", "removed the unfinished output " + m_sOutputFile);
-        else if (removal.result == fsutil::Removal::Result::Failed)
-            Log("CreateAVI", "could not remove the unfinished output " + m_sOutputFile + ": " + removal.reason);
-    }
+    if (job.movie.isEmpty())
+        return;
+    const fsutil::Removal removal = fsutil::RemoveFile(job.movie);
+    if (removal.result == fsutil::Removal::Result::Removed)
+        Log("CreateAVI", "removed the unfinished output " + job.movie);
+    else if (removal.result == fsutil::Removal::Result::Failed)
+        Log("CreateAVI", "could not remove the unfinished output " + job.movie + ": " + removal.reason);
+}
+
+void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
+{
+    // Only this run's own temporary file goes: the output path is never touched by a failed run.
+    RemoveTheUnfinishedMovie(job);
     if (job.stopSignal)
         return;
     // Only now, on the way out, are frames looked at again: a frame that holds
@@ -460,6 +500,11 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             NoteFailure(problem);
             return false;
         }
+
+        // The encoder makes the file under the name it writes anew: the lists
+        // without "-y" would refuse one that is there, the reserved empty file too.
+        if (planned.output == job.movie)
+            fsutil::RemoveFile(job.movie);
 
         encoder::RunRequest request;
         request.program = app;

@@ -55,6 +55,7 @@ private:
         bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
         int stopSignal = 0;           // the signal that stopped the run, once noticed
+        QString movie;                // the temporary file beside the output the encoder writes, once made
     };
 
     // True once a stop was asked for; the first time, the log says by which signal.
@@ -77,11 +78,14 @@ private:
     bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
     // ffprobe beside the encoder, else on the PATH, obeying the job's stop.
     movieframes::Probe ProbeFor(const QString& encoderPath, JobRun& job);
-    // Removes what a failed job left at the output path, and names the frame
-    // the encoder could not read, or the frame of another size an output of
-    // one frame size could not take, where one can be found.
-    void ReportFailedMovie(const std::optional<fsutil::FileState>& outputBefore, const QString& encoderPath,
-                           JobRun& job);
+    // Moves the proven movie from its temporary file to the output path.
+    bool PutTheMovieInPlace(JobRun& job);
+    // Removes the failed job's temporary movie, and names the frame the
+    // encoder could not read, or the frame of another size an output of one
+    // frame size could not take, where one can be found.
+    void ReportFailedMovie(const QString& encoderPath, JobRun& job);
+    // Removes the temporary movie, if it is there.
+    void RemoveTheUnfinishedMovie(const JobRun& job);
     // After the encoder said it read a frame only in part: fails the job
     // naming the frame when one is damaged; otherwise logs that none is.
     bool EveryFrameWhole(const QString& encoderPath, JobRun& job);

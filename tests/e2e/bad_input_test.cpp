@@ -473,23 +473,29 @@ INSTANTIATE_TEST_SUITE_P(ImageFolder, BadInputTest, ::testing::ValuesIn(kImageFo
 // ---------------------------------------------------------------------------
 // Output file
 
-// An earlier file under the output's name: the GIF lists overwrite it, every
-// other type leaves it to ffmpeg, which refuses at once (its question reads
-// end-of-input) and keeps it; the limit is far off, so a wait would show as
-// "no progress" in place of the exit code.
+// An earlier file under the output's name: a GIF replaces it, as its lists
+// overwrite; every other type is refused at once, before anything is staged,
+// and the file kept.
 void ExistingOutput(Scene& s, const QString& output, const QStringList& options)
 {
     s.threeFrames();
     s.output = output;
     s.file(output, "an earlier animation");
-    s.environment.insert("PELLIX_ENCODER_TIMEOUT", "60");
     s.basicArgs(options);
     if (IsGif(output)) {
         s.outputReplaced = true;
     } else {
         s.console = Console::Failure;
-        s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+        s.log = QStringList{kCreator + "CreateAVI():the output " + s.at(output)
+                                + " already exists: only a GIF replaces an existing file",
+                            kJobFailed};
     }
+}
+
+// No movie can be made beside the output: the job fails before the encoder runs.
+QStringList NoPlaceBeside(const Scene& s, const QString& reason)
+{
+    return {kCreator + "CreateAVI():the movie cannot be written beside " + s.at(s.output) + ": " + reason, kJobFailed};
 }
 
 const BadInputCase kOutputCases[] = {
@@ -499,7 +505,7 @@ const BadInputCase kOutputCases[] = {
          s.output = "out/missing/anim.gif";
          s.basicArgs();
          s.console = Console::Failure;
-         s.log = QStringList{kRunner + "done", kExitCodeFailure, kEncoderFailed, kJobFailed};
+         s.log = NoPlaceBeside(s, "No such file or directory");
      }},
     {"InFolderNotWritableAvi", Encoder::Real, Runner::Unprivileged,
      [](Scene& s) {
@@ -509,7 +515,7 @@ const BadInputCase kOutputCases[] = {
          s.runnerOwns = QStringList{"work"};
          s.modes.append({"out", 0555});
          s.console = Console::Failure;
-         s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+         s.log = NoPlaceBeside(s, "Permission denied");
      }},
     {"ExistingGifIsReplaced", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.gif", {}); }},
     {"ExistingAviIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.avi", {}); }},
@@ -561,7 +567,7 @@ const BadInputCase kOutputCases[] = {
          s.output = "out/" + Repeated('o', kLongArgument) + ".avi";
          s.basicArgs();
          s.console = Console::Failure;
-         s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
+         s.log = NoPlaceBeside(s, "File name too long");
      }},
 };
 

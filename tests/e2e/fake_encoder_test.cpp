@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 
 #include <unistd.h>
 
@@ -198,7 +200,18 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
     ASSERT_EQ(recorded.size(), static_cast<int>(c.calls.size())) << run.describe();
     for (int n = 0; n < recorded.size(); ++n) {
         SCOPED_TRACE("encoder call " + std::to_string(n + 1));
-        EXPECT_EQ(ToStd(recorded[n].args), ToStd(expand(ToQt(c.calls[n]))));
+        QStringList args = recorded[n].args;
+        const QStringList expected = expand(ToQt(c.calls[n]));
+        if (n == recorded.size() - 1 && !args.isEmpty()) {
+            // The movie is written beside the output under a hidden name of
+            // the run's own with the output's extension ("./" in front where
+            // the encoder would read the name as an option or a protocol).
+            EXPECT_TRUE(IsTemporaryFor(args.last(), expected.last())
+                        || IsTemporaryFor("./" + args.last(), expected.last()))
+                << args.last().toStdString();
+            args.last() = expected.last();
+        }
+        EXPECT_EQ(ToStd(args), ToStd(expected));
         // The frames the input pattern names are there while the encoder runs.
         const QStringList expectedFrames = NamesOfPattern(recorded[n].args.value(3), static_cast<int>(c.frames.size()));
         ASSERT_EQ(expectedFrames.size(), static_cast<int>(c.frames.size())) << recorded[n].args.value(3).toStdString();
@@ -215,6 +228,12 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
     if (productFrames)
         left += ToQt(c.frames);
     EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(Sorted(left)));
+
+    // The movie took the output's place; nothing of it stays beside.
+    const QFileInfo movie(QDir(ws.root()), expand(QString(c.args[2])));
+    EXPECT_EQ(ReadFile(movie.filePath()).left(4).toStdString(),
+              movie.suffix().compare("gif", Qt::CaseInsensitive) == 0 ? "GIF8" : "fake");
+    EXPECT_EQ(ToStd(TemporaryMoviesIn(movie.path())), ToStd({}));
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeEncoderArgs, ArgListTest, ::testing::ValuesIn(kArgListCases),
@@ -262,9 +281,10 @@ QStringList PatternAndEncoderLines(const QString& bin)
 const QStringList kSweep = {kJob + "CleanTrails:Start", kJob + "CleanTrails:End"};
 
 // The log of a three-frame GIF job from its first line to the job's own sweep,
-// both encoder runs ending with `exitCode` and the runner's line `runEnd`.
+// both encoder runs ending with `exitCode` and the runner's line `runEnd`, the
+// second writing `movie`, followed by `afterRuns`.
 QStringList GifJobLinesToSweep(const QString& tool, const QString& bin, const Workspace& ws, int exitCode,
-                               const QString& runEnd)
+                               const QString& runEnd, const QString& movie, const QStringList& afterRuns)
 {
     const QString work = ws.work();
     const QString pattern = work + "/_console_pltImgTemp_%1d.png";
@@ -282,8 +302,9 @@ QStringList GifJobLinesToSweep(const QString& tool, const QString& bin, const Wo
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
                                  "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
-                                 "-y", output},
+                                 "-y", movie},
                                 exitCode, runEnd);
+    expected += afterRuns;
     expected += kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
     expected += kSweep;
     return expected;
@@ -296,7 +317,13 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
 
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done");
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 2);
+    const QString movie = recorded[1].args.last();
+    const QString output = ws.out() + "/anim.gif";
+    EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
+    QStringList expected =
+        GifJobLinesToSweep(tool, bin, ws, 0, "done", movie, {kCreator + "CreateAVI():moved " + movie + " to " + output});
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
@@ -312,7 +339,12 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     ASSERT_EQ(run.out.toStdString(), kFailureText) << run.describe();
 
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *");
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 2);
+    const QString movie = recorded[1].args.last();
+    EXPECT_TRUE(IsTemporaryFor(movie, ws.out() + "/anim.gif")) << movie.toStdString();
+    // The encoder wrote nothing under that name, so nothing is removed there.
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *", movie, {});
     // The fake's frames are text: after the encoder's failure the first is named.
     const QString deleted = kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
     expected.insert(expected.indexOf(deleted), kCreator + "CreateAVI():frame " + ws.in()
@@ -342,10 +374,15 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
     QStringList expected = JobOpening(tool + " " + work + " " + work + " " + output + " -PELLIX_IMAGES 1 ",
                                       "Create Movie from Images created by Pellix");
     expected += PatternAndEncoderLines(bin);
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), 1);
+    const QString movie = recorded[0].args.last();
+    EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-framerate", "16", "-i", work + "/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v",
-                                 "msmpeg4v3", "-pix_fmt", "yuv420p", output},
+                                 "msmpeg4v3", "-pix_fmt", "yuv420p", movie},
                                 0, "done");
+    expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kCreator + "CreateAVI():no temp image files are created for ffmpeg";
     expected += kSweep;
     expected += kCreator + "CreateAVI():End";
@@ -543,48 +580,122 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderPartialFrame, PartialFrameTest, ::testing::V
                          [](const ::testing::TestParamInfo<PartialFrameCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// A file at the output path before the job: kept unless the job changed it
+// The output folder after the job: the encoder writes beside the output under
+// a hidden name of the run's own, and only a proven movie takes the output's
+// place. A failed or stopped job removes only that file; a killed one leaves
+// only it, never a movie under the output's name.
 
-struct EarlierOutputCase {
+struct OutputFolderCase {
     const char* name;
-    const char* mode;
-    const char* output;
-    bool kept;
+    const char* mode;       // FAKE_FFMPEG_MODE
+    const char* output;     // file name in out/
+    bool earlier;           // a file stands at the output path before the job
+    int signal;             // sent to the tool once the movie's run writes; 0: none
+    int encoderCalls;
+    const char* outputHolds; // "earlier", "movie" (the fake's), or nullptr: nothing there
+    bool temporaryStays;    // the movie's temporary file is left in out/
+    const char* line;       // a job line the log holds ("@TEMP@": the temporary file, "@OUT@": the output); nullptr: none
 };
 
-void PrintTo(const EarlierOutputCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OutputFolderCase& c, std::ostream* out) { *out << c.name; }
 
-const EarlierOutputCase kEarlierOutputCases[] = {
-    // ffmpeg asks whether to overwrite, reads end-of-input and refuses: the file was never touched.
-    {"RefusedByTheEncoderMp4", "prompt", "anim.mp4", true},
-    {"OverwrittenInPartAvi", "partial", "anim.avi", false},
-    {"SecondGifRunFailsWithoutWritingIt", "ok,exit1", "anim.gif", true},
-    {"OverwrittenInPartBySecondGifRun", "ok,partial", "anim.gif", false},
+const OutputFolderCase kOutputFolderCases[] = {
+    {"MadeGif", "ok", "anim.gif", false, 0, 2, "movie", false, "moved @TEMP@ to @OUT@"},
+    {"MadeAvi", "ok", "anim.avi", false, 0, 1, "movie", false, "moved @TEMP@ to @OUT@"},
+    {"GifReplacesAnEarlierFile", "ok", "anim.gif", true, 0, 2, "movie", false, "moved @TEMP@ to @OUT@"},
+    // Refused before anything is staged: the encoder never runs.
+    {"EarlierMp4Refused", "ok", "anim.mp4", true, 0, 0, "earlier", false,
+     "the output @OUT@ already exists: only a GIF replaces an existing file"},
+    {"PartOfTheAviThenExit1", "partial", "anim.avi", false, 0, 1, nullptr, false,
+     "removed the unfinished output @TEMP@"},
+    {"PartOfTheGifThenExit1KeepsTheEarlierFile", "ok,partial", "anim.gif", true, 0, 2, "earlier", false,
+     "removed the unfinished output @TEMP@"},
+    {"SecondGifRunWritesNothing", "ok,exit1", "anim.gif", true, 0, 2, "earlier", false, nullptr},
+    {"StoppedWhileWritingTheGif", "ok,grower", "anim.gif", true, SIGTERM, 2, "earlier", false,
+     "removed the unfinished output @TEMP@"},
+    {"StoppedWhileWritingTheMp4", "grower", "anim.mp4", false, SIGINT, 1, nullptr, false,
+     "removed the unfinished output @TEMP@"},
+    // SIGKILL cannot be caught: the unfinished movie stays under its hidden name only.
+    {"KilledWhileWritingTheGif", "ok,grower", "anim.gif", true, SIGKILL, 2, "earlier", true, nullptr},
+    {"KilledWhileWritingTheMkv", "grower", "anim.mkv", false, SIGKILL, 1, nullptr, true, nullptr},
 };
 
-class EarlierOutputTest : public FakeEncoderTest, public ::testing::WithParamInterface<EarlierOutputCase> {
+class OutputFolderTest : public FakeEncoderTest, public ::testing::WithParamInterface<OutputFolderCase> {
+protected:
+    void TearDown() override
+    {
+        if (m_tool)
+            FinishProgram(*m_tool, 30000);
+        FakeEncoderTest::TearDown();
+    }
+
+    // Runs the tool; with a signal, sends it once the movie's encoder run has written part of the movie.
+    ToolRun run(const OutputFolderCase& c)
+    {
+        RunOptions options;
+        options.workingDirectory = ws.root();
+        options.environment = fakeEnvironment(ws.work(), c.mode);
+        if (!c.signal)
+            return RunProgram(tool, expand(basicArgs(c.output)), options);
+        m_tool = StartProgram(tool, expand(basicArgs(c.output)), options);
+        const bool writing = WaitUntil([&] {
+            const QList<EncoderCall> recorded = calls();
+            return recorded.size() == c.encoderCalls && !recorded.last().args.isEmpty()
+                && QFileInfo(recorded.last().args.last()).size() > 0;
+        });
+        EXPECT_TRUE(writing) << "the movie's run never wrote";
+        ::kill(static_cast<pid_t>(m_tool->processId()), c.signal);
+        const ToolRun finished = FinishProgram(*m_tool);
+        m_tool.reset();
+        return finished;
+    }
+
+    std::unique_ptr<QProcess> m_tool;
 };
 
-TEST_P(EarlierOutputTest, FailedJobRemovesTheOutputOnlyWhereItChangedIt)
+TEST_P(OutputFolderTest, OutputIsTheProvenMovieOrAsItWas)
 {
-    const EarlierOutputCase& c = GetParam();
+    const OutputFolderCase& c = GetParam();
     addFrames(kThreeFrames);
-    const QString output = ws.writeFile(QString("out/") + c.output, "an earlier animation\n");
-    const ToolRun run = runTool(basicArgs(c.output), {{"FAKE_FFMPEG_MODE", c.mode}});
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
-    const bool removedLine = log().contains(kCreator + "CreateAVI():removed the unfinished output " + output);
-    if (c.kept) {
-        EXPECT_EQ(ReadFile(output).toStdString(), "an earlier animation\n");
-        EXPECT_FALSE(removedLine);
-    } else {
-        EXPECT_FALSE(QFileInfo::exists(output)) << ReadFile(output).toStdString();
-        EXPECT_TRUE(removedLine) << log().join('\n').toStdString();
+    const QString output = ws.out() + "/" + c.output;
+    const QByteArray earlier = "an earlier animation\n";
+    if (c.earlier)
+        ws.writeFile(QString("out/") + c.output, earlier);
+
+    const ToolRun finished = run(c);
+    const QList<EncoderCall> recorded = calls();
+    ASSERT_EQ(recorded.size(), c.encoderCalls) << finished.describe();
+    const QString movie = recorded.isEmpty() ? QString() : recorded.last().args.last();
+    if (!recorded.isEmpty()) {
+        EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
+    }
+    if (!c.signal) {
+        ASSERT_TRUE(finished.normalExit()) << finished.describe();
+        EXPECT_EQ(finished.out.toStdString(), QString(c.outputHolds) == "movie" ? kSuccessText : kFailureText)
+            << finished.describe();
+    }
+    if (c.line) {
+        const QString line = kCreator + "CreateAVI():" + QString(c.line).replace("@TEMP@", movie).replace("@OUT@", output);
+        EXPECT_TRUE(log().contains(line)) << "expected: " << line.toStdString() << "\n" << log().join('\n').toStdString();
+    }
+
+    QStringList expectedEntries;
+    if (c.outputHolds)
+        expectedEntries.append(c.output);
+    if (c.temporaryStays)
+        expectedEntries.append(QFileInfo(movie).fileName());
+    expectedEntries.sort();
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd(expectedEntries));
+    if (QString(c.outputHolds) == "earlier") {
+        EXPECT_EQ(Quote(ReadFile(output)), Quote(earlier));
+    } else if (QString(c.outputHolds) == "movie") {
+        const QByteArray made = ReadFile(output);
+        EXPECT_TRUE(made.startsWith("GIF89a") || made.startsWith("fake encoder output")) << Quote(made);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FakeEncoderEarlierOutput, EarlierOutputTest, ::testing::ValuesIn(kEarlierOutputCases),
-                         [](const ::testing::TestParamInfo<EarlierOutputCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(FakeEncoderOutputFolder, OutputFolderTest, ::testing::ValuesIn(kOutputFolderCases),
+                         [](const ::testing::TestParamInfo<OutputFolderCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // The watchdog: an encoder that keeps showing progress is never stopped
@@ -681,12 +792,17 @@ TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
     }
     if (c.packets) {
-        // The ffprobe beside the encoder counted the movie the encoder wrote.
+        // The ffprobe beside the encoder counted the movie the encoder wrote,
+        // under its temporary name, before it took the output's place.
+        const QList<EncoderCall> recorded = calls();
+        ASSERT_EQ(recorded.size(), 1);
+        const QString movie = recorded[0].args.last();
+        EXPECT_TRUE(IsTemporaryFor(movie, ws.out() + "/anim.mkv")) << movie.toStdString();
         QByteArray expected;
         for (const char* arg : {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                 "stream=nb_read_packets", "-of", "csv=p=0"})
             expected += QByteArray(arg) + '\0';
-        expected += (ws.out() + "/anim.mkv").toUtf8() + '\0';
+        expected += movie.toUtf8() + '\0';
         EXPECT_EQ(Quote(ReadFile(record + "/probe.args")), Quote(expected));
     }
 }

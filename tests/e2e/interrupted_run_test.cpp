@@ -121,8 +121,12 @@ TEST_P(StoppedEncodeTest, StoppedRunLeavesNothingAndEndsByTheSignal)
         "setsid", {BuiltTool(), ws.work(), ws.in(), output, "-FR", "30", "-IMG_DIM", "800", "600"}, options);
     ASSERT_TRUE(process->waitForStarted(30000));
     const qint64 tool = process->processId();
-    // The encoder has begun writing the movie: then it is stopped a second later.
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(output).size() > 0 || !ProcessAlive(tool); }, 120000));
+    // The encoder has begun writing the movie beside the output: then it is stopped a second later.
+    const auto writing = [&] {
+        const QStringList temporary = TemporaryMoviesIn(ws.out());
+        return !temporary.isEmpty() && QFileInfo(ws.out() + "/" + temporary.first()).size() > 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return writing() || !ProcessAlive(tool); }, 120000));
     ASSERT_TRUE(ProcessAlive(tool)) << FinishProgram(*process).describe();
     QThread::msleep(1000);
     ASSERT_EQ(::kill(static_cast<pid_t>(c.toGroup ? -tool : tool), c.signal), 0);
@@ -149,12 +153,12 @@ class StoppedStagingTest : public ToolBesideFakeEncoder {
 
 // SIGTERM twice while a large series is staged: the second one does not cut
 // the clean-up short, the encoder never starts, and an earlier movie at the
-// output path that the run never touched stays as it was.
+// output path (a GIF, which the run would replace) stays as it was.
 TEST_F(StoppedStagingTest, StopWhileStagingRemovesTheCopiesAndKeepsAnEarlierMovie)
 {
     const int frames = 50000;
     WriteFakeFrames(ws.in(), Names("frame_%1.png", frames));
-    const QString output = ws.writeFile("out/anim.avi", "an earlier movie");
+    const QString output = ws.writeFile("out/anim.gif", "an earlier movie");
     RunOptions options;
     options.workingDirectory = ws.root();
     options.environment = fakeEnvironment(ws.work(), "gate");
@@ -173,6 +177,7 @@ TEST_F(StoppedStagingTest, StopWhileStagingRemovesTheCopiesAndKeepsAnEarlierMovi
     EXPECT_TRUE(calls().isEmpty()) << "the encoder ran";
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd({kLogName}));
     EXPECT_EQ(ReadFile(output).toStdString(), "an earlier movie");
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({"anim.gif"}));
     EXPECT_EQ(QDir(ws.in()).count() - 2, uint(frames));
     EXPECT_TRUE(LogTellsTheStop(ws.work(), "SIGTERM"));
 }

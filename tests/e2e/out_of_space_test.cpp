@@ -3,6 +3,8 @@
 // system, so they are staged as copies. Either the copies do not fit, or they
 // do and the animation written beside them does not. Both jobs must fail,
 // with their staged copies and palette removed and the sources untouched.
+// And an output folder on a file system of its own: the movie is made there,
+// beside the output, and moved into place within it.
 
 #include "support/E2eSupport.h"
 #include "support/FakeEncoder.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace e2e;
@@ -128,14 +131,63 @@ TEST_P(MovieOutOfSpaceTest, AnimationThatDoesNotFitFailsTheJob)
                                               kCreator + "CreateAVI():encoder failed, no animation was made",
                                               kJob + "CreateMovie():AVI creation failed"}));
 
-    // Staged copies and palette are gone; what the encoder could write of the animation may stay.
-    QStringList left = LeftInWorkFolder(tiny);
-    left.removeAll(c.output);
-    EXPECT_EQ(ToStd(left), ToStd(kWorkAfterEncoder));
+    // Staged copies and palette are gone, and so is the part of the animation the encoder wrote beside
+    // the output: nothing stands at the output path.
+    EXPECT_EQ(ToStd(LeftInWorkFolder(tiny)), ToStd(kWorkAfterEncoder));
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
 }
 
 INSTANTIATE_TEST_SUITE_P(OutOfSpace, MovieOutOfSpaceTest, ::testing::ValuesIn(kMovieCases),
                          [](const ::testing::TestParamInfo<MovieCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The output folder on another file system than the working folder
+
+struct OtherFileSystemCase {
+    const char* name;
+    const char* output;
+};
+
+void PrintTo(const OtherFileSystemCase& c, std::ostream* out) { *out << c.name; }
+
+const OtherFileSystemCase kOtherFileSystemCases[] = {{"Gif", "anim.gif"}, {"Mp4", "anim.mp4"}};
+
+class OutputOnAnotherFileSystemTest : public ::testing::TestWithParam<OtherFileSystemCase> {
+};
+
+TEST_P(OutputOnAnotherFileSystemTest, MovieIsMadeBesideTheOutputAndMovedThere)
+{
+    const OtherFileSystemCase& c = GetParam();
+    Workspace ws;
+    ASSERT_TRUE(ws.isValid());
+    const TmpfsMount mount(ws.out(), 16 * 1024 * 1024);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.error().toStdString() << " (the test needs root and a kernel that lets it mount)";
+    ASSERT_NE(DeviceOf(ws.out()), DeviceOf(ws.work()));
+    QString errors;
+    ASSERT_TRUE(GenerateFrames(ws.in(), Names("frame_%1.png", 12), kBarSource, &errors)) << errors.toStdString();
+    const QString output = ws.out() + "/" + c.output;
+
+    const ToolRun run = RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-IMG_DIM", "64", "48"});
+    ASSERT_TRUE(run.normalExit()) << run.describe();
+    const QStringList messages = LogIn(ws.work());
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << messages.join('\n').toStdString();
+    const Probe probe = ProbeVideo(output);
+    EXPECT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
+    EXPECT_EQ(probe.frames, 12);
+
+    // The temporary file lay in the output's folder, on the output's file system.
+    const QString movedPrefix = kCreator + "CreateAVI():moved ";
+    const auto moved = std::find_if(messages.begin(), messages.end(),
+                                    [&](const QString& message) { return message.startsWith(movedPrefix); });
+    ASSERT_NE(moved, messages.end()) << messages.join('\n').toStdString();
+    const QString movie = moved->mid(movedPrefix.size()).section(" to ", 0, 0);
+    EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.output}));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealEncoder, OutputOnAnotherFileSystemTest, ::testing::ValuesIn(kOtherFileSystemCases),
+                         [](const ::testing::TestParamInfo<OtherFileSystemCase>& info) { return info.param.name; });
 
 } // namespace

@@ -547,7 +547,7 @@ TEST(RealEncoderPaths, GifInFolderNamedLikeANumberFieldFailsCleanly)
 struct ExistingOutputCase {
     const char* name;
     const char* file;
-    bool replaced; // the GIF runs overwrite; the others leave ffmpeg to ask, and it refuses at end-of-input
+    bool replaced; // a GIF replaces it; the others are refused before anything is staged
 };
 
 void PrintTo(const ExistingOutputCase& c, std::ostream* out) { *out << c.name; }
@@ -561,7 +561,7 @@ const ExistingOutputCase kExistingOutputCases[] = {
 class ExistingOutputTest : public ::testing::TestWithParam<ExistingOutputCase> {
 };
 
-TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
+TEST_P(ExistingOutputTest, GifReplacesItOthersRefuseItAtOnce)
 {
     const ExistingOutputCase& c = GetParam();
     Workspace ws;
@@ -586,14 +586,14 @@ TEST_P(ExistingOutputTest, EncoderNeverWaitsForAnAnswer)
     } else {
         EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
         EXPECT_EQ(ReadFile(output).toStdString(), "an earlier animation");
-        bool exitCodeReason = false;
-        for (const QString& message : messages) {
-            if (message.startsWith(kRunner + "failed: "))
-                exitCodeReason = message.contains("exit code");
-        }
-        EXPECT_TRUE(exitCodeReason) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages.contains(kCreator + "CreateAVI():the output " + output
+                                      + " already exists: only a GIF replaces an existing file"))
+            << messages.join('\n').toStdString();
+        EXPECT_FALSE(messages.contains(kCreator + "RenameTheImageFiles():Start")) << "frames were staged";
     }
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(kWorkAfterEncoder));
+    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.file}));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())),
+              ToStd(c.replaced ? kWorkAfterEncoder : QStringList{kLogName}));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testing::ValuesIn(kExistingOutputCases),

@@ -632,39 +632,6 @@ TEST(EncoderFrameReport, FirstDamagedFrameIsSkippedMissingOrComplainedOf)
 }
 
 // ---------------------------------------------------------------------------
-// The output path after a failed job: removed when the job made or changed it.
-
-TEST(OutputAfterFailure, RemovedOnlyWhenThisJobCreatedOrChangedIt)
-{
-    const fsutil::FileState earlier{1, 100, 5000, 111, 111};
-    fsutil::FileState rewritten = earlier;
-    rewritten.modifiedNs = 222;
-    rewritten.changedNs = 222;
-    fsutil::FileState grown = earlier;
-    grown.size = 9000;
-    fsutil::FileState replaced = earlier;
-    replaced.inode = 101;
-    const std::optional<fsutil::FileState> none;
-    const struct {
-        const char* name;
-        std::optional<fsutil::FileState> before, after;
-        bool removed;
-    } cases[] = {
-        {"nothing before, nothing after", none, none, false},
-        {"created by the job", none, earlier, true},
-        {"there before, untouched (refused by the encoder)", earlier, earlier, false},
-        {"there before, rewritten in place", earlier, rewritten, true},
-        {"there before, grown", earlier, grown, true},
-        {"there before, replaced by a new file", earlier, replaced, true},
-        {"there before, gone after", earlier, none, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(encoder::RemoveOutputAfterFailure(c.before, c.after), c.removed);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // The runs of each output type, planned as data.
 
 TEST(EncoderPlan, RunsOfEveryOutputType)
@@ -735,6 +702,9 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         EXPECT_EQ(Joined(plan.intermediateFiles), Joined(c.intermediate));
         // Only a GIF cannot change its frame size; a failed one looks for the frame that does.
         EXPECT_EQ(plan.framesOfOneSize, c.type == OutputType::Gif);
+        // The finished movie replaces a file at the output path exactly where the encoder would: its lists carry "-y".
+        EXPECT_EQ(plan.replacesOutput, plan.runs.last().args.contains("-y"));
+        EXPECT_EQ(plan.replacesOutput, encoder::ReplacesExistingOutput(c.type));
     }
 }
 

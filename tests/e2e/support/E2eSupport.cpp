@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdlib>
@@ -216,6 +217,28 @@ bool ProcessAlive(qint64 pid)
     // The state follows the command name, which is enclosed in parentheses.
     const int close = stat.lastIndexOf(')');
     return close < 0 || close + 2 >= stat.size() || stat.at(close + 2) != 'Z';
+}
+
+bool IsTemporaryFor(const QString& path, const QString& output)
+{
+    const int nameStart = output.lastIndexOf('/') + 1;
+    const QString name = output.mid(nameStart);
+    const int dot = name.lastIndexOf('.');
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    const QRegularExpression shape("^" + QRegularExpression::escape(output.left(nameStart) + "." + stem)
+                                   + "\\.pellix-[A-Za-z0-9]{6}" + QRegularExpression::escape(extension) + "$");
+    return shape.match(path).hasMatch();
+}
+
+QStringList TemporaryMoviesIn(const QString& folder)
+{
+    QStringList temporary;
+    for (const QString& name : FolderEntries(folder)) {
+        if (QRegularExpression("^\\..*\\.pellix-[A-Za-z0-9]{6}").match(name).hasMatch())
+            temporary.append(name);
+    }
+    return temporary;
 }
 
 QStringList Names(const QString& format, int count)

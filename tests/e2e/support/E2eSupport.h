@@ -112,6 +112,13 @@ QStringList FolderEntries(const QString& folder);
 inline const char* kLockName = ".PellixAnimationConsole.lock";
 QStringList LeftInWorkFolder(const QString& folder);
 
+// Whether `path` is a hidden temporary name a run writes its movie under
+// beside `output`: ".NAME.pellix-XXXXXX.EXT" in the output's folder, where
+// NAME.EXT is the output's name and XXXXXX six letters or digits.
+bool IsTemporaryFor(const QString& path, const QString& output);
+// The entries of `folder` named as such temporary movies, sorted.
+QStringList TemporaryMoviesIn(const QString& folder);
+
 QByteArray ReadFile(const QString& path);
 // Inode number of the file, or 0 when it cannot be read.
 quint64 InodeOf(const QString& path);
