@@ -1,6 +1,6 @@
 #pragma once
 
-#include "movie/EncoderCommand.h"
+#include "movie/RunVerdict.h"
 #include "movie/Watchdog.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "movie/FrameNames.h"
 
-#include "movie/EncoderCommand.h"
+#include "movie/EncoderPaths.h"
 #include "util/ImageFormats.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "movie/MovieFrames.h"
 
+#include "movie/EncoderPaths.h"
 #include "movie/GifFrames.h"
 #include "movie/WebpFrames.h"
 #include "util/MemoryFile.h"

@@ -96,7 +96,10 @@ std::optional<framechecks::KeptFile> KeptFileAtOutput(const QString& output, con
 } // namespace
 
 p3dAviCreator::p3dAviCreator()
-    : m_fScaleFactor(1.0f), m_nFrameRate(16), m_nImageWidth(800), m_nImageHeight(600)
+    : m_fScaleFactor(encoder::kDefaultScaleFactor)
+    , m_nFrameRate(encoder::kDefaultFrameRate)
+    , m_nImageWidth(encoder::kDefaultWidth)
+    , m_nImageHeight(encoder::kDefaultHeight)
 {
 }
 

@@ -1,4 +1,6 @@
 #include "movie/EncoderCommand.h"
+#include "movie/EncoderPaths.h"
+#include "movie/RunVerdict.h"
 
 #include "util/plGlobals.h"
 
