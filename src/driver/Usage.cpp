@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace console {
+
 ConsoleRequest RequestOf(int argc, char** argv)
 {
     if (argc < 2)
@@ -106,3 +108,5 @@ HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder)
         return HelpText::Avi;
     return HelpText::None;
 }
+
+} // namespace console

@@ -34,8 +34,8 @@ FrameCount CountWithProbe(const QString& movie, const Probe& probe)
 
 ProbeAnswer RunProbe(const Probe& probe, const QStringList& args)
 {
-    const MemoryFile answer("pellix-ffprobe-output");
-    const MemoryFile messages("pellix-ffprobe-messages");
+    const fsutil::MemoryFile answer("pellix-ffprobe-output");
+    const fsutil::MemoryFile messages("pellix-ffprobe-messages");
     encoder::RunRequest request;
     request.program = probe.path;
     request.args = args;

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace staging {
+
 namespace {
 
 // A staged frame is a hard link to its source where the file system allows
@@ -88,3 +90,5 @@ Staging StageFrames(const QStringList& sources, const QString& folder, const QSt
     }
     return staging;
 }
+
+} // namespace staging

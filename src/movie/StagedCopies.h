@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace staging {
+
 // What a removal of several files came to: how many went, and each one that
 // stayed with the reason.
 struct RemovalReport {
@@ -63,3 +65,5 @@ struct Staging {
 Staging StageFrames(const QStringList& sources, const QString& folder, const QString& extension,
                     const std::function<bool()>& stop,
                     const std::function<void(const QString& target, int number, int total)>& onStaged);
+
+} // namespace staging

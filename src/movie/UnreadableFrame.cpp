@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace framereading {
+
 namespace {
 
 // Standard error goes to an anonymous in-memory file while the object
@@ -48,7 +50,7 @@ public:
     }
 
 private:
-    MemoryFile m_file{"pellix-reader-messages"};
+    fsutil::MemoryFile m_file{"pellix-reader-messages"};
     int m_saved = -1;
 };
 
@@ -107,3 +109,5 @@ framechecks::FrameContent ContentOf(const QString& frame)
         content.head = file.read(64);
     return content;
 }
+
+} // namespace framereading

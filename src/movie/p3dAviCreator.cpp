@@ -36,7 +36,7 @@ void Log(const std::string& operation, const char* event) { Log(operation, std::
 
 QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::NameOf(signal); }
 
-QString CannotBeRead(const UnreadableFrame& unreadable)
+QString CannotBeRead(const framereading::UnreadableFrame& unreadable)
 {
     return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
 }
@@ -58,9 +58,9 @@ std::string WhatWasCaught(std::exception_ptr caught)
     }
 }
 
-void LogRemovalFailures(const RemovalReport& report)
+void LogRemovalFailures(const staging::RemovalReport& report)
 {
-    for (const RemovalReport::Failure& failure : report.failures)
+    for (const staging::RemovalReport::Failure& failure : report.failures)
         Log("CreateAVI", "could not remove " + failure.path + ": " + failure.reason);
 }
 
@@ -148,8 +148,8 @@ bool p3dAviCreator::CreateAVI()
         Failed("CreateAVI", encoder::ExistingOutputText(m_sOutputFile));
         return false;
     }
-    std::optional<StagedCopies> staged =
-        m_bPellixImages || Stopped(job) ? StagedCopies() : RenameTheImageFiles(job);
+    std::optional<staging::StagedCopies> staged =
+        m_bPellixImages || Stopped(job) ? staging::StagedCopies() : RenameTheImageFiles(job);
     if (!staged)
         return false;
 
@@ -164,7 +164,7 @@ bool p3dAviCreator::CreateAVI()
     return Finish(*staged, job, ending);
 }
 
-bool p3dAviCreator::Finish(StagedCopies& staged, const JobRun& job, Ending ending)
+bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending)
 {
     // A job that never came to the encoder ends at once: only its copies go
     // (the working folder is swept by the driver), and the log has said why.
@@ -176,7 +176,7 @@ bool p3dAviCreator::Finish(StagedCopies& staged, const JobRun& job, Ending endin
         progress::Line::Instance().End();
 
     const int stagedCount = staged.size();
-    const RemovalReport removed = RemoveTemporaryFiles(staged, job);
+    const staging::RemovalReport removed = RemoveTemporaryFiles(staged, job);
     if (stagedCount == 0)
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
@@ -314,11 +314,11 @@ bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
     return false;
 }
 
-RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job)
+staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies& staged, const JobRun& job)
 {
-    RemovalReport report = staged.RemoveAll();
+    staging::RemovalReport report = staged.RemoveAll();
     LogRemovalFailures(report);
-    RemovalReport intermediate;
+    staging::RemovalReport intermediate;
     for (const QString& file : job.ownFiles)
         intermediate.Add(file, fsutil::RemoveFile(file));
     LogRemovalFailures(intermediate);
@@ -363,7 +363,7 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     // Only now, on the way out, are frames looked at again: a frame that holds
     // another format than its name says explains the encoder's failure,
     if (job.encoderFailed) {
-        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, ContentOf)) {
+        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, framereading::ContentOf)) {
             Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
             return;
         }
@@ -375,7 +375,7 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     }
     // and their headers read to find one of another size as shown, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
-        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, ShownSizeOf))
+        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
@@ -390,15 +390,15 @@ bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
     return true;
 }
 
-std::optional<UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
+std::optional<framereading::UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
 {
-    std::optional<UnreadableFrame> unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    std::optional<framereading::UnreadableFrame> unreadable = framereading::FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
     if (!unreadable && !Stopped(job))
         unreadable = FrameTheDecoderFaulted(encoderPath, job);
     return unreadable;
 }
 
-std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
+std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
 {
     const movieframes::Probe probe = ProbeFor(encoderPath, job);
     if (probe.path.isEmpty())
@@ -411,7 +411,7 @@ std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QStri
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
     // The series holds the frames found, in order, staged or not.
-    return UnreadableFrame{found[damaged->index], damaged->said};
+    return framereading::UnreadableFrame{found[damaged->index], damaged->said};
 }
 
 framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QStringList& frames)
@@ -424,13 +424,13 @@ framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QString
     return format;
 }
 
-std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
+std::optional<staging::StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
     // Every copy carries the pattern's extension, so that one format spelled
     // in several ways (jpg, JPG, jpeg) is read as one sequence.
-    Staging staging = StageFrames(
+    staging::Staging staging = staging::StageFrames(
         sources, m_sWorkingFolder, framenames::PatternExtension(sources.first()), [&] { return Stopped(job); },
         [](const QString& target, int number, int total) {
             Log("RenameTheImageFiles", " " + target);

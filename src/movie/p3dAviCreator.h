@@ -68,7 +68,7 @@ private:
     // The staged copies of the frames found, or nothing when staging failed
     // (the copies made so far are removed then). When a stop is asked for,
     // the copies made so far are returned as they are.
-    std::optional<StagedCopies> RenameTheImageFiles(JobRun& job);
+    std::optional<staging::StagedCopies> RenameTheImageFiles(JobRun& job);
     framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
     // The encoder's path once the runs are planned; empty when the job ends before the encoder.
     QString PrepareTheRuns(JobRun& job);
@@ -91,13 +91,13 @@ private:
     bool EveryFrameWhole(const QString& encoderPath, JobRun& job);
     // The first frame that cannot be read whole: Qt's image reader decodes the
     // frames again, and where it finds none, ffprobe (FrameTheDecoderFaulted).
-    std::optional<UnreadableFrame> FirstBadFrame(const QString& encoderPath, JobRun& job);
+    std::optional<framereading::UnreadableFrame> FirstBadFrame(const QString& encoderPath, JobRun& job);
     // The first frame the encoder's decoder could not decode or complained
     // about, found by ffprobe decoding the series again: for the frames Qt's
     // reader cannot tell (TIFF here, a JPEG with damaged data).
-    std::optional<UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
+    std::optional<framereading::UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
     // Removes the staged copies and the run's own files; logs what stays.
-    RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);
+    staging::RemovalReport RemoveTemporaryFiles(staging::StagedCopies& staged, const JobRun& job);
     // How the job came to its end once the frames were staged.
     enum class Ending {
         Stopped,       // a stop was asked for before the encoder was prepared
@@ -108,5 +108,5 @@ private:
     // The one way out after staging: removes the copies and the files the
     // job made, sweeps the working folder, logs how the job ended, and gives
     // its result.
-    bool Finish(StagedCopies& staged, const JobRun& job, Ending ending);
+    bool Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending);
 };

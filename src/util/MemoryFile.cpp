@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace fsutil {
+
 MemoryFile::MemoryFile(const char* name) : m_fd(::memfd_create(name, MFD_CLOEXEC)) {}
 
 MemoryFile::~MemoryFile()
@@ -31,3 +33,5 @@ void MemoryFile::Clear()
     if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
         ::lseek(m_fd, 0, SEEK_SET);
 }
+
+} // namespace fsutil

@@ -40,9 +40,9 @@ TEST_F(FrameFiles, ShownSizeTurnsByTheOrientationTag)
         SCOPED_TRACE(c.orientation);
         const QString photo =
             Write(QString("p_%1.jpg").arg(c.orientation), JpegWithOrientation({320, 240}, c.orientation));
-        EXPECT_EQ(ShownSizeOf(photo), c.shown);
+        EXPECT_EQ(framereading::ShownSizeOf(photo), c.shown);
     }
-    EXPECT_FALSE(ShownSizeOf(Write("text.png", "hello")).isValid());
+    EXPECT_FALSE(framereading::ShownSizeOf(Write("text.png", "hello")).isValid());
 }
 
 TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
@@ -61,7 +61,7 @@ TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const framechecks::FrameContent content = ContentOf(Write(c.name, c.bytes));
+        const framechecks::FrameContent content = framereading::ContentOf(Write(c.name, c.bytes));
         EXPECT_TRUE(content.checkable);
         EXPECT_EQ(content.format.toStdString(), c.format);
         EXPECT_EQ(content.head, c.bytes.left(64));
