@@ -177,7 +177,7 @@ int PellixMain(int& argc, char** argv)
     Log(arguments);
 
     const bool created = CreateMovie(argc, argv);
-    progress::Line::Instance().Clear();
+    AviCreator.m_ProgressLine.Clear();
     // Another run working in the same folder must not lose its files to this sweep.
     if (s_workFolderLock.Acquire(WorkingFolder()) == fsutil::FolderLock::State::InUse)
         Log("CleanTrails:skipped, the working folder is in use by another run");
@@ -229,7 +229,7 @@ bool CreateMovie(int argc, char** argv)
         return true;
     }
     Log("CreateMovie():AVI creation failed");
-    progress::Line::Instance().Clear();
+    AviCreator.m_ProgressLine.Clear();
     std::puts("\n\nFailed to create AVI\n");
     TellFailure(AviCreator.m_sFailureReason.isEmpty() ? QString("the job failed") : AviCreator.m_sFailureReason);
     return false;

@@ -40,12 +40,6 @@ int FrameFromStatistics(const QByteArray& text)
     return any ? value : -1;
 }
 
-Line& Line::Instance()
-{
-    static Line line;
-    return line;
-}
-
 Line::Line() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
 
 void Line::Show(const QString& text, bool force)

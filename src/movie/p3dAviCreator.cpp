@@ -173,7 +173,7 @@ bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, End
         return false;
     }
     if (job.stopSignal)
-        progress::Line::Instance().End();
+        m_ProgressLine.End();
 
     const int stagedCount = staged.size();
     const staging::RemovalReport removed = RemoveTemporaryFiles(staged, job);
@@ -287,7 +287,7 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     // A stop asked for before the verdict fails the job, however far the runs came.
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
-        progress::Line::Instance().Clear();
+        m_ProgressLine.Clear();
     if (encoded)
         encoded = PutTheMovieInPlace(job);
     if (!encoded)
@@ -432,9 +432,9 @@ std::optional<staging::StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& 
     // in several ways (jpg, JPG, jpeg) is read as one sequence.
     staging::Staging staging = staging::StageFrames(
         sources, m_sWorkingFolder, framenames::PatternExtension(sources.first()), [&] { return Stopped(job); },
-        [](const QString& target, int number, int total) {
+        [this](const QString& target, int number, int total) {
             Log("RenameTheImageFiles", " " + target);
-            progress::Line::Instance().Show(progress::StagingText(number, total), number == total);
+            m_ProgressLine.Show(progress::StagingText(number, total), number == total);
         });
     if (!staging.failure.isEmpty()) {
         Failed("RenameTheImageFiles", staging.failure);
@@ -521,7 +521,7 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
 
         const int frames = job.frames.size();
         const int runs = job.plan.runs.size();
-        progress::Line& progressLine = progress::Line::Instance();
+        progress::Line& progressLine = m_ProgressLine;
         encoder::RunOutcome outcome = encoder::RunWatched(
             request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
                 if (!progressLine.enabled())

@@ -3,6 +3,7 @@
 #include "movie/EncoderCommand.h"
 #include "movie/FrameNames.h"
 #include "movie/MovieFrames.h"
+#include "movie/Progress.h"
 #include "movie/StagedCopies.h"
 #include "movie/UnreadableFrame.h"
 #include "scan/p3dGetCAEData.h"
@@ -42,6 +43,9 @@ public:
     encoder::Settings m_Settings;
     // Why the last CreateAVI failed, in the log's words; empty after success.
     QString m_sFailureReason;
+    // The status line the job draws on a terminal; the driver clears it
+    // before it prints the outcome.
+    progress::Line m_ProgressLine;
 
 private:
     // The state of one run of CreateAVI, handed from step to step.
