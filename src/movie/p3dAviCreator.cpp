@@ -519,38 +519,47 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         request.limitMs = m_Settings.limitMs;
         request.reportsFrameCount = planned.reportsFrameCount;
 
-        const int frames = job.frames.size();
-        const int runs = job.plan.runs.size();
-        progress::Line& progressLine = m_ProgressLine;
-        encoder::RunOutcome outcome = encoder::RunWatched(
-            request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
-                if (!progressLine.enabled())
-                    return;
-                int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
-                if (frame < 0)
-                    frame = sample.openFrame;
-                progressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
-            });
+        const encoder::RunOutcome outcome = WatchTheEncoder(request, job);
         plUtils::LogMsg("Process Exit Code : " + std::to_string(outcome.exitCode), false);
-        // An encoder that ended by the same signal (Ctrl-C reaches the whole process group) was stopped too.
-        outcome.stopRequested = outcome.stopRequested || Stopped(job);
-
-        outcome.framesHandedOver = frames;
-        const QString failure = encoder::RunFailureReason(outcome);
-        if (failure.isEmpty() && job.partialFrame.isEmpty())
-            job.partialFrame = outcome.partialFrame;
-        if (!failure.isEmpty()) {
-            job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
-            job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
-            Log("RunExternalApp", "failed: " + failure);
-            NoteFailure(failure);
-            return false;
-        }
-        Log("RunExternalApp", "done");
-        return true;
+        return JudgeTheRun(outcome, job);
     } catch (...) {
         Failed("RunExternalApp",
                "QProcess():Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return false;
     }
+}
+
+encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& request, JobRun& job)
+{
+    const int frames = job.frames.size();
+    const int runs = job.plan.runs.size();
+    encoder::RunOutcome outcome = encoder::RunWatched(
+        request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
+            if (!m_ProgressLine.enabled())
+                return;
+            int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
+            if (frame < 0)
+                frame = sample.openFrame;
+            m_ProgressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
+        });
+    // An encoder that ended by the same signal (Ctrl-C reaches the whole process group) was stopped too.
+    outcome.stopRequested = outcome.stopRequested || Stopped(job);
+    outcome.framesHandedOver = frames;
+    return outcome;
+}
+
+bool p3dAviCreator::JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job)
+{
+    const QString failure = encoder::RunFailureReason(outcome);
+    if (failure.isEmpty() && job.partialFrame.isEmpty())
+        job.partialFrame = outcome.partialFrame;
+    if (!failure.isEmpty()) {
+        job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
+        job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
+        Log("RunExternalApp", "failed: " + failure);
+        NoteFailure(failure);
+        return false;
+    }
+    Log("RunExternalApp", "done");
+    return true;
 }

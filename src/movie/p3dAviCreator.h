@@ -78,6 +78,10 @@ private:
     QString PrepareTheRuns(JobRun& job);
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
+    // Runs the encoder under the watchdog, showing its progress and obeying a stop.
+    encoder::RunOutcome WatchTheEncoder(const encoder::RunRequest& request, JobRun& job);
+    // The verdict on one run: logged, and noted for the user when it failed.
+    bool JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
     bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
     // ffprobe beside the encoder, else on the PATH, obeying the job's stop.
