@@ -90,8 +90,7 @@ bool AnswerHelpRequest(const char* firstArgument)
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> <-S value> ", "FR - Frame Rate",
                    "S  - Size  value is percentage"});
         return true;
-    case console::HelpText::None:
-        break;
+    case console::HelpText::None: break;
     }
     return false;
 }

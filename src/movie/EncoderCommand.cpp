@@ -6,10 +6,10 @@
 #include "util/ImageFormats.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <locale>
 #include <sstream>
 
@@ -17,9 +17,9 @@ namespace encoder {
 
 OutputType OutputTypeForExtension(const std::string& extension)
 {
-    const std::pair<const char*, OutputType> types[] = {
-        {"gif", OutputType::Gif}, {"avi", OutputType::Avi},   {"mp4", OutputType::Mp4},
-        {"wmv", OutputType::Wmv}, {"webp", OutputType::WebP}, {"apng", OutputType::Apng}};
+    const std::pair<const char*, OutputType> types[] = {{"gif", OutputType::Gif},   {"avi", OutputType::Avi},
+                                                        {"mp4", OutputType::Mp4},   {"wmv", OutputType::Wmv},
+                                                        {"webp", OutputType::WebP}, {"apng", OutputType::Apng}};
     for (const auto& [name, type] : types) {
         if (imageformats::SameExtension(extension.c_str(), name))
             return type;
@@ -90,46 +90,69 @@ QString RateTiming(int frameRate, float factor) { return TimingFilter(QString::n
 
 QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette)
 {
-    return {"-v", "warning", "-i", pattern, "-vf", GifTiming(factor) + ",scale=-1:-1:flags=lanczos,palettegen", "-y",
-            palette};
+    return {"-v", "warning", "-i", pattern, "-vf", GifTiming(factor) + ",scale=-1:-1:flags=lanczos,palettegen",
+            "-y", palette};
 }
 
 QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output)
 {
-    return {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
-            GifTiming(factor) + ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", output};
+    return {"-v", "warning", "-i",     pattern,
+            "-i", palette,   "-lavfi", GifTiming(factor) + ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
+            "-y", output};
 }
 
 QStringList AviArgs(const QString& pattern, int frameRate, const QString& output)
 {
-    return {"-framerate", QString::number(frameRate), "-i", pattern, "-q:v", "2", "-c:v", "msmpeg4v3",
-            "-pix_fmt", "yuv420p", output};
+    return {"-framerate", QString::number(frameRate),
+            "-i",         pattern,
+            "-q:v",       "2",
+            "-c:v",       "msmpeg4v3",
+            "-pix_fmt",   "yuv420p",
+            output};
 }
 
 QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output)
 {
-    return {"-framerate", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-vcodec", "msmpeg4v3",
-            output};
+    return {"-framerate", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-vcodec", "msmpeg4v3", output};
 }
 
 QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output)
 {
-    return {"-framerate", QString::number(frameRate), "-i", pattern, "-c:v", "libx264", "-vf",
-            QString::asprintf("scale=%d:%d", evenWidth, evenHeight), "-pix_fmt", "yuv420p", output};
+    return {"-framerate", QString::number(frameRate),
+            "-i",         pattern,
+            "-c:v",       "libx264",
+            "-vf",        QString::asprintf("scale=%d:%d", evenWidth, evenHeight),
+            "-pix_fmt",   "yuv420p",
+            output};
 }
 
 QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output)
 {
-    return {"-r", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-filter:v",
-            RateTiming(frameRate, factor), output};
+    return {"-r",        QString::number(frameRate),    "-i",  pattern, "-qscale", "1",
+            "-filter:v", RateTiming(frameRate, factor), output};
 }
 
 QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output)
 {
     // libwebp encodes every frame whole: ffmpeg's default for .webp, libwebp_anim, leaves small changes
     // between frames out and came out both worse (SSIM 0.978 against 0.995) and slower on the same frames.
-    return {"-r", QString::number(frameRate), "-i", pattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90",
-            "-compression_level", "4", "-loop", "0", "-filter:v", RateTiming(frameRate, factor), output};
+    return {"-r",
+            QString::number(frameRate),
+            "-i",
+            pattern,
+            "-c:v",
+            "libwebp",
+            "-lossless",
+            "0",
+            "-quality",
+            "90",
+            "-compression_level",
+            "4",
+            "-loop",
+            "0",
+            "-filter:v",
+            RateTiming(frameRate, factor),
+            output};
 }
 
 QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output)
@@ -177,33 +200,28 @@ Plan PlanRuns(OutputType type, const JobValues& v)
     switch (type) {
     case OutputType::Gif:
         // The GIF runs print no frame count: the movie is counted afterwards.
-        plan.runs = {{GifPaletteArgs(v.pattern, v.factor, palette), v.paletteFile, false},
-                     {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false,
-                      FrameCounter::GifBlocks}};
+        plan.runs = {
+            {GifPaletteArgs(v.pattern, v.factor, palette), v.paletteFile, false},
+            {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false, FrameCounter::GifBlocks}};
         plan.intermediateFiles = QStringList{v.paletteFile};
         break;
-    case OutputType::Avi:
-        plan.runs = {{AviArgs(v.pattern, v.frameRate, output), v.outputFile, true}};
-        break;
-    case OutputType::Wmv:
-        plan.runs = {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile, true}};
-        break;
+    case OutputType::Avi: plan.runs = {{AviArgs(v.pattern, v.frameRate, output), v.outputFile, true}}; break;
+    case OutputType::Wmv: plan.runs = {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile, true}}; break;
     case OutputType::Mp4:
         MakeSizeEven(plan.width, plan.height);
         plan.runs = {{Mp4Args(v.pattern, v.frameRate, plan.width, plan.height, output), v.outputFile, true}};
         break;
     case OutputType::WebP:
-        plan.runs = {{WebpArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true,
-                      FrameCounter::WebpChunks}};
+        plan.runs = {
+            {WebpArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::WebpChunks}};
         break;
     case OutputType::Apng:
-        plan.runs = {{ApngArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true,
-                      FrameCounter::Ffprobe}};
+        plan.runs = {{ApngArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::Ffprobe}};
         break;
     case OutputType::Fallback:
         // The container is unknown: its movie's frames are counted afterwards.
-        plan.runs = {{FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true,
-                      FrameCounter::Ffprobe}};
+        plan.runs = {
+            {FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::Ffprobe}};
         break;
     }
     plan.framesOfOneSize = type == OutputType::Gif;
@@ -216,8 +234,16 @@ Plan PlanRuns(OutputType type, const JobValues& v)
 
 QStringList PacketCountArgs(const QString& movie)
 {
-    return {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets",
-            "-of", "csv=p=0", movie};
+    return {"-v",
+            "error",
+            "-select_streams",
+            "v:0",
+            "-count_packets",
+            "-show_entries",
+            "stream=nb_read_packets",
+            "-of",
+            "csv=p=0",
+            movie};
 }
 
 int PacketCount(const QByteArray& probeOutput)
@@ -243,8 +269,9 @@ int PacketCount(const QByteArray& probeOutput)
 
 QStringList FrameReportArgs(const QString& pattern)
 {
-    return {"-v", "error", "-threads", "1", "-show_log", "24", "-show_entries",
-            "frame=best_effort_timestamp:log=message", "-of", "compact", pattern};
+    return {"-v",        "error",   "-threads",      "1",
+            "-show_log", "24",      "-show_entries", "frame=best_effort_timestamp:log=message",
+            "-of",       "compact", pattern};
 }
 
 namespace {
@@ -264,8 +291,8 @@ std::optional<DamagedFrame> FirstDamagedFrame(const QByteArray& report, int fram
         if (line.startsWith(frameStart)) {
             const int fieldEnd = line.indexOf('|', frameStart.size());
             bool isNumber = false;
-            const int index = line.mid(frameStart.size(), fieldEnd < 0 ? -1 : fieldEnd - frameStart.size())
-                                  .toInt(&isNumber);
+            const int index =
+                line.mid(frameStart.size(), fieldEnd < 0 ? -1 : fieldEnd - frameStart.size()).toInt(&isNumber);
             if (!isNumber)
                 return std::nullopt;
             if (index > next)
@@ -284,4 +311,3 @@ std::optional<DamagedFrame> FirstDamagedFrame(const QByteArray& report, int fram
 }
 
 } // namespace encoder
-

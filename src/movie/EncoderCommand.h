@@ -106,12 +106,12 @@ struct JobValues {
 
 // The whole of an output type's work, as data.
 struct Plan {
-    QList<PlannedRun> runs;         // in order: two for a GIF (palette, then animation), one otherwise
-    int width = kDefaultWidth;      // the size the job keeps: made even for an MP4
+    QList<PlannedRun> runs;    // in order: two for a GIF (palette, then animation), one otherwise
+    int width = kDefaultWidth; // the size the job keeps: made even for an MP4
     int height = kDefaultHeight;
-    QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
-    bool framesOfOneSize = false;   // the output cannot change its frame size: a failed job looks for a frame of another
-    bool replacesOutput = false;    // the finished movie takes the place of a file at the output path
+    QStringList intermediateFiles; // removed once the runs are over (the GIF palette)
+    bool framesOfOneSize = false;  // the output cannot change its frame size: a failed job looks for a frame of another
+    bool replacesOutput = false;   // the finished movie takes the place of a file at the output path
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);

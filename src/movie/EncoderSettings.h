@@ -23,12 +23,12 @@ int EncoderTimeoutMs(const char* text, bool* valid);
 
 // What the job needs to know of its surroundings, found once by the driver.
 struct Settings {
-    QString toolFolder;               // the folder of the tool's own executable file, links followed
-    std::optional<QString> pellixDir; // PELLIX_DIR, when set
-    QString probeOnPath;              // ffprobe as the PATH finds it; empty: not there
+    QString toolFolder;                          // the folder of the tool's own executable file, links followed
+    std::optional<QString> pellixDir;            // PELLIX_DIR, when set
+    QString probeOnPath;                         // ffprobe as the PATH finds it; empty: not there
     int limitMs = kDefaultTimeoutSeconds * 1000; // no progress for this long stops the encoder; -1: never
-    bool limitValid = true;           // false: the setting was unusable and the default holds
-    std::function<int()> stopSignal;  // the signal that asked the run to stop, or 0; unset: never
+    bool limitValid = true;                      // false: the setting was unusable and the default holds
+    std::function<int()> stopSignal;             // the signal that asked the run to stop, or 0; unset: never
 };
 
 } // namespace encoder

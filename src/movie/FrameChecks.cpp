@@ -188,8 +188,8 @@ QString UnreadableNamesText(const QString& folder, const QByteArrayList& names)
              one ? "that file" : "those files", one ? "it" : "them");
 }
 
-QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
-                            const QString& extension, const Identify& identify)
+QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width, const QString& extension,
+                            const Identify& identify)
 {
     const auto readPath = [&](int number) {
         return workFolder + "/" + framenames::NumberedName(framenames::kProductPrefix, number, width, extension);

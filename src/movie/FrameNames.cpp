@@ -57,8 +57,8 @@ InputFormat InputFormatOf(const QStringList& frames, const QString& workFolder, 
         return format;
     format.width = productFrames ? ProductWidth(frames.last()) : StagedWidth(frames.size());
     format.extension = PatternExtension(frames.first());
-    format.pattern = InputPattern(workFolder, productFrames ? kProductPrefix : kStagedPrefix, format.width,
-                                  format.extension);
+    format.pattern =
+        InputPattern(workFolder, productFrames ? kProductPrefix : kStagedPrefix, format.width, format.extension);
     return format;
 }
 

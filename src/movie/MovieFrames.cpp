@@ -9,8 +9,7 @@ namespace movieframes {
 namespace {
 
 // A walk of a file's own chunks or blocks: the frames, or why it could not count them.
-template <typename Counted>
-FrameCount FromWalk(const Counted& counted)
+template <typename Counted> FrameCount FromWalk(const Counted& counted)
 {
     return {counted.frames, counted.ok() ? QString() : counted.problem};
 }
@@ -26,8 +25,9 @@ FrameCount CountWithProbe(const QString& movie, const Probe& probe)
     const int count = encoder::PacketCount(probed.answer);
     if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
         return {count, QString()};
-    return {-1, "ffprobe could not count them: "
-                    + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said)};
+    return {-1,
+            "ffprobe could not count them: "
+                + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said)};
 }
 
 } // namespace

@@ -182,12 +182,9 @@ QByteArray WithoutSenders(QByteArray line)
 bool Matches(const QByteArray& text, const MessageRule& rule)
 {
     switch (rule.match) {
-    case Match::Start:
-        return text.startsWith(rule.text);
-    case Match::End:
-        return text.endsWith(rule.text);
-    case Match::Contains:
-        break;
+    case Match::Start: return text.startsWith(rule.text);
+    case Match::End: return text.endsWith(rule.text);
+    case Match::Contains: break;
     }
     return text.contains(rule.text);
 }

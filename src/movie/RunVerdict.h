@@ -21,11 +21,11 @@ struct RunOutcome {
     QString expectedOutput; // empty: the run's output is not checked
     bool outputExists = true;
     qint64 outputSize = 1;
-    QString writeError;   // what the encoder said when it could not finish its output
-    QString decodeError;  // what the encoder said when it could not decode a frame
-    QString partialFrame; // what the encoder said when it seemed to draw a frame from part of its data
-    QString lastError;    // the encoder's own last error line, to tell why it failed
-    int framesReported = -1; // the encoder's own count of the frames it wrote; -1: not printed
+    QString writeError;       // what the encoder said when it could not finish its output
+    QString decodeError;      // what the encoder said when it could not decode a frame
+    QString partialFrame;     // what the encoder said when it seemed to draw a frame from part of its data
+    QString lastError;        // the encoder's own last error line, to tell why it failed
+    int framesReported = -1;  // the encoder's own count of the frames it wrote; -1: not printed
     int framesHandedOver = 0; // fewer frames written than this fail the run
 };
 

@@ -45,7 +45,10 @@ void RemovalReport::Add(const QString& path, const fsutil::Removal& removal)
         failures.append({path, removal.reason});
 }
 
-StagedCopies::StagedCopies(StagedCopies&& other) noexcept : m_copies(std::exchange(other.m_copies, QStringList())) {}
+StagedCopies::StagedCopies(StagedCopies&& other) noexcept
+    : m_copies(std::exchange(other.m_copies, QStringList()))
+{
+}
 
 StagedCopies& StagedCopies::operator=(StagedCopies&& other) noexcept
 {

@@ -75,8 +75,8 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
         const bool read = !reader.read().isNull();
         const QString complaint = complaints.Take();
         if (!read)
-            return UnreadableFrame{frame, complaint.isEmpty() ? reader.errorString()
-                                                              : reader.errorString() + " (" + complaint + ")"};
+            return UnreadableFrame{
+                frame, complaint.isEmpty() ? reader.errorString() : reader.errorString() + " (" + complaint + ")"};
         if (!complaint.isEmpty())
             return UnreadableFrame{frame, complaint};
     }

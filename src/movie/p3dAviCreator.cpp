@@ -18,7 +18,6 @@
 #include <exception>
 #include <utility>
 
-
 namespace {
 
 const std::string kPrefix = "PellixAnimationConsole::p3dAviCreator::";
@@ -157,7 +156,7 @@ bool p3dAviCreator::CreateAVI()
     Ending ending = Ending::Stopped;
     if (!Stopped(job)) {
         const QString encoderPath = PrepareTheRuns(job);
-        ending = encoderPath.isEmpty()              ? Ending::NotPrepared
+        ending = encoderPath.isEmpty()     ? Ending::NotPrepared
             : RunThePlan(encoderPath, job) ? Ending::Encoded
                                            : Ending::EncoderFailed;
     }
@@ -301,14 +300,11 @@ bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
         job.movie, m_sOutputFile,
         job.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
     switch (move.result) {
-    case outputplace::Move::Result::Moved:
-        Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile);
-        return true;
+    case outputplace::Move::Result::Moved: Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile); return true;
     case outputplace::Move::Result::OutputExists:
         Failed("CreateAVI", encoder::OutputAppearedText(m_sOutputFile));
         return false;
-    case outputplace::Move::Result::Failed:
-        break;
+    case outputplace::Move::Result::Failed: break;
     }
     Failed("CreateAVI", encoder::MoveFailedText(m_sOutputFile, move.reason));
     return false;
@@ -327,7 +323,8 @@ staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const movieframes::FrameCount count = movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
+    const movieframes::FrameCount count =
+        movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
     QString problem = count.problem;
     if (problem.isEmpty())
         problem = encoder::MovieFrameProblem(count.frames, job.frames.size());
@@ -363,7 +360,8 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     // Only now, on the way out, are frames looked at again: a frame that holds
     // another format than its name says explains the encoder's failure,
     if (job.encoderFailed) {
-        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, framereading::ContentOf)) {
+        if (const auto notItsFormat =
+                framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, framereading::ContentOf)) {
             Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
             return;
         }
@@ -375,7 +373,8 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     }
     // and their headers read to find one of another size as shown, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
-        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, framereading::ShownSizeOf))
+        if (const auto mismatch =
+                framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
@@ -392,13 +391,15 @@ bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
 
 std::optional<framereading::UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
 {
-    std::optional<framereading::UnreadableFrame> unreadable = framereading::FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    std::optional<framereading::UnreadableFrame> unreadable =
+        framereading::FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
     if (!unreadable && !Stopped(job))
         unreadable = FrameTheDecoderFaulted(encoderPath, job);
     return unreadable;
 }
 
-std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
+std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath,
+                                                                                   JobRun& job)
 {
     const movieframes::Probe probe = ProbeFor(encoderPath, job);
     if (probe.path.isEmpty())
@@ -472,7 +473,8 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
         NoteFailure("the encoder is neither at " + local + " nor at " + candidate);
         return QString();
     } catch (...) {
-        Failed("GetExternalAppPath", "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
+        Failed("GetExternalAppPath",
+               "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return QString();
     }
 }
@@ -490,7 +492,8 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             line += arg.toStdString() + " ";
         Log("RunExternalApp", line);
         if (!m_Settings.limitValid)
-            Log("RunExternalApp", "PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of "
+            Log("RunExternalApp",
+                "PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of "
                     + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
 
         // The captures are handed over as the files opened here, so nothing under their names is followed.
@@ -534,7 +537,8 @@ encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& re
     const int frames = job.frames.size();
     const int runs = job.plan.runs.size();
     encoder::RunOutcome outcome = encoder::RunWatched(
-        request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
+        request, [&] { return Stopped(job); },
+        [&](const watchdog::Sample& sample, qint64 elapsedMs) {
             if (!m_ProgressLine.enabled())
                 return;
             int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));

@@ -16,10 +16,7 @@
 namespace frameseq {
 namespace {
 
-bool IsAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 bool HasPrefix(QStringView text, QStringView prefix)
 {
@@ -108,10 +105,7 @@ Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<Q
     return w;
 }
 
-bool IsSign(QChar c)
-{
-    return c == QLatin1Char('+') || c == QLatin1Char('-');
-}
+bool IsSign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
 
 // A stem read from its front: its leading parts, and the number that begins
 // right after one (a digit, or a sign and a digit, as the number reading
@@ -151,8 +145,7 @@ struct BackEnd {
 // linear in the total length of the stems. One function on purpose: its
 // lambdas share the boundary table and its index, and split apart they would
 // hand both around.
-template <typename End>
-Winner FindNumberedPart(const std::vector<QStringView>& stems)
+template <typename End> Winner FindNumberedPart(const std::vector<QStringView>& stems)
 {
     struct Boundary {
         int count = 0;
@@ -161,7 +154,7 @@ Winner FindNumberedPart(const std::vector<QStringView>& stems)
         int reach = 0;
     };
     struct Key {
-        int previous; // index of the boundary before, -1 for a stem's first
+        int previous;     // index of the boundary before, -1 for a stem's first
         QStringView text; // from that boundary to this one
         bool operator==(const Key& other) const { return previous == other.previous && text == other.text; }
     };
@@ -233,7 +226,10 @@ Winner FindNumberedPart(const std::vector<QStringView>& stems)
 // Fenwick tree over positions 0..n-1 holding 0/1 marks.
 class MarkTree {
 public:
-    explicit MarkTree(int n) : m_tree(size_t(n) + 1, 0) {}
+    explicit MarkTree(int n)
+        : m_tree(size_t(n) + 1, 0)
+    {
+    }
 
     void Add(int pos, int delta)
     {
@@ -390,8 +386,7 @@ QStringView VariablePart(const QString& name, const NumberedName& entry)
 // Of the selected names, only those whose variable part carries a number
 // next to the shared part (at its front, or at its back for a trailing
 // part); all of them when none does.
-template <typename End>
-void KeepNumbered(std::vector<NumberedName>& selected, const QStringList& names)
+template <typename End> void KeepNumbered(std::vector<NumberedName>& selected, const QStringList& names)
 {
     const auto carriesNumber = [&](const NumberedName& entry) {
         return End::NumberAt(VariablePart(names[entry.name], entry), 0);
@@ -429,8 +424,7 @@ QString Joined(std::initializer_list<QStringView> pieces)
 
 // Calls body(start, end) for each run [start, end) of consecutive entries of
 // `order` whose keys are equal; `key(k)` is the key of order[k].
-template <typename Key, typename Body>
-void ForEachRunOfEqualKeys(size_t size, Key key, Body body)
+template <typename Key, typename Body> void ForEachRunOfEqualKeys(size_t size, Key key, Body body)
 {
     for (size_t start = 0; start < size;) {
         size_t end = start + 1;
@@ -528,19 +522,20 @@ std::vector<int> OneLevelOrder(const std::vector<NumberedName>& entries, const Q
                      [&](int a, int b) { return entries[size_t(a)].first < entries[size_t(b)].first; });
     std::vector<std::pair<QString, int>> ties; // folded name, index into `entries`
     const auto nameOf = [&](int k) -> const QString& { return names[entries[size_t(k)].name]; };
-    ForEachRunOfEqualKeys(order.size(), [&](size_t k) { return entries[size_t(order[k])].first; },
-                          [&](size_t start, size_t end) {
-        if (end - start < 2)
-            return;
-        ties.clear();
-        for (size_t k = start; k < end; ++k)
-            ties.emplace_back(nameOf(order[k]).toLower(), order[k]);
-        std::sort(ties.begin(), ties.end(), [&](const auto& a, const auto& b) {
-            return CompareNames(nameOf(a.second), a.first, nameOf(b.second), b.first) < 0;
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return entries[size_t(order[k])].first; },
+        [&](size_t start, size_t end) {
+            if (end - start < 2)
+                return;
+            ties.clear();
+            for (size_t k = start; k < end; ++k)
+                ties.emplace_back(nameOf(order[k]).toLower(), order[k]);
+            std::sort(ties.begin(), ties.end(), [&](const auto& a, const auto& b) {
+                return CompareNames(nameOf(a.second), a.first, nameOf(b.second), b.first) < 0;
+            });
+            for (size_t k = start; k < end; ++k)
+                order[k] = ties[k - start].second;
         });
-        for (size_t k = start; k < end; ++k)
-            order[k] = ties[k - start].second;
-    });
     return order;
 }
 
@@ -557,18 +552,19 @@ std::vector<int> TwoLevelOrder(const std::vector<NumberedName>& entries)
 
     std::vector<int> secondKeys;
     std::vector<int> run;
-    ForEachRunOfEqualKeys(order.size(), [&](size_t k) { return firstKeys[size_t(order[k])]; },
-                          [&](size_t start, size_t end) {
-        if (end - start < 2)
-            return;
-        secondKeys.clear();
-        for (size_t k = start; k < end; ++k)
-            secondKeys.push_back(entries[size_t(order[k])].second);
-        const std::vector<int> within = ExchangeSortOrder(secondKeys);
-        run.assign(order.begin() + long(start), order.begin() + long(end));
-        for (size_t k = 0; k < within.size(); ++k)
-            order[start + k] = run[size_t(within[k])];
-    });
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return firstKeys[size_t(order[k])]; },
+        [&](size_t start, size_t end) {
+            if (end - start < 2)
+                return;
+            secondKeys.clear();
+            for (size_t k = start; k < end; ++k)
+                secondKeys.push_back(entries[size_t(order[k])].second);
+            const std::vector<int> within = ExchangeSortOrder(secondKeys);
+            run.assign(order.begin() + long(start), order.begin() + long(end));
+            for (size_t k = 0; k < within.size(); ++k)
+                order[start + k] = run[size_t(within[k])];
+        });
     return order;
 }
 
@@ -630,10 +626,7 @@ int StemLength(const QString& name)
     return std::max(0, int(name.size()) - extBytes - 1);
 }
 
-QString Stem(const QString& name)
-{
-    return name.left(StemLength(name));
-}
+QString Stem(const QString& name) { return name.left(StemLength(name)); }
 
 bool IsDigitsOnlyStem(const QString& name)
 {
@@ -643,10 +636,7 @@ bool IsDigitsOnlyStem(const QString& name)
     return !stem.isEmpty() && std::all_of(stem.begin(), stem.end(), IsAsciiDigit);
 }
 
-bool NaturalLess(const QString& a, const QString& b)
-{
-    return CompareNames(a, a.toLower(), b, b.toLower()) < 0;
-}
+bool NaturalLess(const QString& a, const QString& b) { return CompareNames(a, a.toLower(), b, b.toLower()) < 0; }
 
 std::optional<QString> CommonLeadingPart(const QStringList& names)
 {
@@ -657,8 +647,8 @@ std::optional<QString> CommonLeadingPart(const QStringList& names)
     // No two names carry a number after the same part: the part most names
     // share, which may run past a shorter name's stem.
     const std::vector<QStringView> texts(names.begin(), names.end());
-    const Winner w = FindSharedPart(texts, stems, SharedPrefixLength,
-                                    [](QStringView t) { return t.front().unicode(); });
+    const Winner w =
+        FindSharedPart(texts, stems, SharedPrefixLength, [](QStringView t) { return t.front().unicode(); });
     if (w.count <= 1)
         return std::nullopt;
     return names[w.text].left(w.length);
@@ -670,8 +660,7 @@ QString CommonTrailingPart(const QStringList& names)
     if (const Winner numbered = FindNumberedPart<BackEnd>(stems); numbered.count > 1)
         return stems[size_t(numbered.text)].right(numbered.length).toString();
 
-    const Winner w = FindSharedPart(stems, stems, SharedSuffixLength,
-                                    [](QStringView t) { return t.back().unicode(); });
+    const Winner w = FindSharedPart(stems, stems, SharedSuffixLength, [](QStringView t) { return t.back().unicode(); });
     if (w.text < 0)
         return QString();
     return stems[size_t(w.text)].right(w.length).toString();
@@ -682,21 +671,21 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& keys)
     const int n = int(keys.size());
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
 
     MarkTree smaller(n);
     std::vector<int> members;
-    ForEachRunOfEqualKeys(order.size(), [&](size_t k) { return keys[size_t(order[k])]; },
-                          [&](size_t start, size_t end) {
-        if (end - start > 1) {
-            members.assign(order.begin() + long(start), order.begin() + long(end));
-            ArrangeTies(members, smaller, n);
-            std::copy(members.begin(), members.end(), order.begin() + long(start));
-        }
-        for (size_t k = start; k < end; ++k)
-            smaller.Add(order[k], 1);
-    });
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return keys[size_t(order[k])]; },
+        [&](size_t start, size_t end) {
+            if (end - start > 1) {
+                members.assign(order.begin() + long(start), order.begin() + long(end));
+                ArrangeTies(members, smaller, n);
+                std::copy(members.begin(), members.end(), order.begin() + long(start));
+            }
+            for (size_t k = start; k < end; ++k)
+                smaller.Add(order[k], 1);
+        });
     return order;
 }
 

@@ -61,8 +61,7 @@ bool p3dGetCAEData::GetCAEData()
 {
     // Falls back to the shared trailing part (see GetCommonFileNameFromRear)
     // when too few names start with the leading one.
-    const frameseq::Selection selection =
-        frameseq::SelectFrames(m_sImageFolder, m_lstImageFiles, m_sCommonName);
+    const frameseq::Selection selection = frameseq::SelectFrames(m_sImageFolder, m_lstImageFiles, m_sCommonName);
     m_sCommonName = selection.commonName;
     m_lstFramePaths.append(selection.framePaths);
     return true;

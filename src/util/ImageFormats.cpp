@@ -24,8 +24,7 @@ const ImageExtension kExtensions[] = {
 unsigned FoldedAscii(unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // at(i) is the code of the text's i-th character.
-template <typename At>
-bool EqualsFoldingAscii(At at, qsizetype size, const char* lower)
+template <typename At> bool EqualsFoldingAscii(At at, qsizetype size, const char* lower)
 {
     qsizetype i = 0;
     for (; lower[i] != '\0'; ++i) {
@@ -50,10 +49,10 @@ bool EqualsFoldingAscii(const char* raw, const char* lower)
 
 const ImageExtension* Find(QStringView extension)
 {
-    const auto found = std::find_if(std::begin(kExtensions), std::end(kExtensions),
-                                    [extension](const ImageExtension& known) {
-                                        return EqualsFoldingAscii(extension, known.extension);
-                                    });
+    const auto found =
+        std::find_if(std::begin(kExtensions), std::end(kExtensions), [extension](const ImageExtension& known) {
+            return EqualsFoldingAscii(extension, known.extension);
+        });
     return found == std::end(kExtensions) ? nullptr : found;
 }
 

@@ -7,7 +7,10 @@
 
 namespace fsutil {
 
-MemoryFile::MemoryFile(const char* name) : m_fd(::memfd_create(name, MFD_CLOEXEC)) {}
+MemoryFile::MemoryFile(const char* name)
+    : m_fd(::memfd_create(name, MFD_CLOEXEC))
+{
+}
 
 MemoryFile::~MemoryFile()
 {

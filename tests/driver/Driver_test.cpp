@@ -157,8 +157,8 @@ TEST(EncoderSettings, ResolvedFromTheEnvironment)
 {
     const struct {
         const char* name;
-        const char* pellixDir;  // nullptr: unset
-        const char* timeout;    // nullptr: unset
+        const char* pellixDir; // nullptr: unset
+        const char* timeout;   // nullptr: unset
         std::optional<QString> expectedDir;
         int limitMs;
         bool limitValid;

@@ -26,8 +26,8 @@ const Spelling kSpellings[] = {
     {"gif", true, false, encoder::OutputType::Gif},
     {"GIF", true, false, encoder::OutputType::Gif},
     {"gIf", true, false, encoder::OutputType::Gif},
-    {"G\u0130F", false, false, encoder::OutputType::Fallback}, // capital I with a dot
-    {"g\u0131f", false, false, encoder::OutputType::Fallback}, // dotless small i
+    {"G\u0130F", false, false, encoder::OutputType::Fallback},           // capital I with a dot
+    {"g\u0131f", false, false, encoder::OutputType::Fallback},           // dotless small i
     {"\uff27\uff29\uff26", false, false, encoder::OutputType::Fallback}, // full-width GIF
     {"TIF", false, true, encoder::OutputType::Fallback},
     {"T\u0130F", false, false, encoder::OutputType::Fallback},

@@ -103,18 +103,21 @@ TEST(StageFrames, StagesInOrderStopsWhenToldAndNeverReplacesASource)
     };
 
     QStringList seen;
-    staging::Staging all = staging::StageFrames(sources, work.path(), "png", [] { return false; },
-                              [&](const QString& target, int number, int total) {
-                                  seen.append(QString("%1/%2 %3").arg(number).arg(total).arg(QFileInfo(target).fileName()));
-                              });
+    staging::Staging all = staging::StageFrames(
+        sources, work.path(), "png", [] { return false; },
+        [&](const QString& target, int number, int total) {
+            seen.append(QString("%1/%2 %3").arg(number).arg(total).arg(QFileInfo(target).fileName()));
+        });
     EXPECT_TRUE(all.failure.isEmpty());
-    EXPECT_EQ(seen, (QStringList{"1/3 _console_pltImgTemp_1.png", "2/3 _console_pltImgTemp_2.png",
-                                 "3/3 _console_pltImgTemp_3.png"}));
+    EXPECT_EQ(seen,
+              (QStringList{"1/3 _console_pltImgTemp_1.png", "2/3 _console_pltImgTemp_2.png",
+                           "3/3 _console_pltImgTemp_3.png"}));
     EXPECT_EQ(readAll(all.copies.paths().at(1)), "a.png");
     all.copies.RemoveAll();
 
     int asked = 0;
-    staging::Staging stopped = staging::StageFrames(sources, work.path(), "png", [&] { return ++asked > 2; }, [](const QString&, int, int) {});
+    staging::Staging stopped = staging::StageFrames(
+        sources, work.path(), "png", [&] { return ++asked > 2; }, [](const QString&, int, int) {});
     EXPECT_TRUE(stopped.failure.isEmpty());
     EXPECT_EQ(stopped.copies.size(), 2);
     stopped.copies.RemoveAll();
@@ -122,8 +125,8 @@ TEST(StageFrames, StagesInOrderStopsWhenToldAndNeverReplacesASource)
     // The second source sits in the working folder under the first staged copy's name.
     const QString planted = work.filePath("_console_pltImgTemp_1.png");
     ASSERT_TRUE(QFile::copy(sources[0], planted));
-    staging::Staging refused = staging::StageFrames({sources[1], planted}, work.path(), "png", [] { return false; },
-                                  [](const QString&, int, int) {});
+    staging::Staging refused = staging::StageFrames(
+        {sources[1], planted}, work.path(), "png", [] { return false; }, [](const QString&, int, int) {});
     EXPECT_EQ(refused.failure.toStdString(), ("CopyFile failed: " + sources[1] + " -> " + planted).toStdString());
     EXPECT_EQ(readAll(planted), "b.png");
     EXPECT_EQ(refused.copies.size(), 0);

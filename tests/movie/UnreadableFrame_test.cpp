@@ -29,12 +29,11 @@ TEST_F(FrameFiles, ShownSizeTurnsByTheOrientationTag)
         int orientation;
         QSize shown;
     } cases[] = {
-        {0, QSize(320, 240)}, // no tag
-        {1, QSize(320, 240)}, // upright
-        {3, QSize(320, 240)}, // upside down
-        {6, QSize(240, 320)}, // turned a quarter clockwise, as phones take portraits
-        {8, QSize(240, 320)},
-        {5, QSize(240, 320)}, // mirrored and turned
+        {0, QSize(320, 240)},                       // no tag
+        {1, QSize(320, 240)},                       // upright
+        {3, QSize(320, 240)},                       // upside down
+        {6, QSize(240, 320)},                       // turned a quarter clockwise, as phones take portraits
+        {8, QSize(240, 320)}, {5, QSize(240, 320)}, // mirrored and turned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
@@ -53,10 +52,8 @@ TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
         QByteArray bytes;
         const char* format;
     } cases[] = {
-        {"f.jpg", jpeg, "jpeg"},
-        {"f.gif", jpeg, "jpeg"},
-        {"f.png", jpeg, "jpeg"},
-        {"t.png", "hello, this is text\n", ""},
+        {"f.jpg", jpeg, "jpeg"}, {"f.gif", jpeg, "jpeg"},
+        {"f.png", jpeg, "jpeg"}, {"t.png", "hello, this is text\n", ""},
         {"e.png", "", ""},
     };
     for (const auto& c : cases) {

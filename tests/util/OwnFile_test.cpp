@@ -116,7 +116,8 @@ TEST_F(OwnFileTest, OnlyARegularFileIsOpenedAndNothingElseIsFollowedOrWaitedOn)
             const fsutil::OwnFile file = fsutil::OwnFile::Open(Encoded(path), a.access);
             if (c.kind) {
                 EXPECT_FALSE(file.isOpen());
-                EXPECT_EQ(file.refusal().toStdString(), (path + " is " + c.kind + ", not a regular file").toStdString());
+                EXPECT_EQ(file.refusal().toStdString(),
+                          (path + " is " + c.kind + ", not a regular file").toStdString());
                 ExpectUntouched(path, c.planted);
                 continue;
             }
