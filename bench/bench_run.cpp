@@ -156,8 +156,7 @@ bool RunOnce(Group& group, bool record)
     return ok;
 }
 
-template <typename T>
-T Median(std::vector<T> values)
+template <typename T> T Median(std::vector<T> values)
 {
     if (values.empty())
         return T();

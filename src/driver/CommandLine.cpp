@@ -108,7 +108,8 @@ const OptionRule kRules[] = {
     {{"-PELLIX_IMAGES", nullptr}, 1, "", SetPellixImages},
     {{"-FR", "-fr"}, 1, "a whole number from 1 to 1000 (frames per second)", SetFrameRate},
     {{"-SF", "-sf"}, 1, "a number above 0 (the time factor)", SetScaleFactor},
-    {{"-IMG_DIM", "-img-dim"}, 2,
+    {{"-IMG_DIM", "-img-dim"},
+     2,
      "two whole numbers from 0 to 16384 (width and height, as W H or WxH; 0 keeps the frames' own size)",
      SetImageSize},
 };
@@ -184,10 +185,7 @@ bool IsSizePair(const char* text)
     return end != height && *end == '\0';
 }
 
-std::string BadValueText(const BadValue& bad)
-{
-    return bad.option + " " + bad.value + " is not " + bad.range;
-}
+std::string BadValueText(const BadValue& bad) { return bad.option + " " + bad.value + " is not " + bad.range; }
 
 std::variant<Options, MissingValue, BadValue> ParseArguments(int argc, const char* const* argv)
 {

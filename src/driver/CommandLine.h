@@ -1,5 +1,7 @@
 #pragma once
 
+#include "movie/EncoderSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,10 +17,10 @@ namespace commandline {
 struct Options {
     QString inputFolder;
     QString outputFile; // empty without a third argument
-    int frameRate = 16;
-    float scaleFactor = 1.0f;
-    int imageWidth = 800;
-    int imageHeight = 600;
+    int frameRate = encoder::kDefaultFrameRate;
+    float scaleFactor = encoder::kDefaultScaleFactor;
+    int imageWidth = encoder::kDefaultWidth;
+    int imageHeight = encoder::kDefaultHeight;
     bool pellixImages = false;
 };
 

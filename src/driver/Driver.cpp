@@ -40,7 +40,7 @@ const std::string kTool = "PellixAnimationConsole::";
 
 // Held from the start of the job to the end of the process, so that the final
 // sweep of this run is covered too.
-FolderLock s_workFolderLock;
+fsutil::FolderLock s_workFolderLock;
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
@@ -82,16 +82,15 @@ bool NamesAFolder(const char* path)
 // The help texts asked for by "/gif" or "/avi" in the first argument; false when none is.
 bool AnswerHelpRequest(const char* firstArgument)
 {
-    switch (HelpAskedFor(firstArgument, NamesAFolder(firstArgument))) {
-    case HelpText::Gif:
+    switch (console::HelpAskedFor(firstArgument, NamesAFolder(firstArgument))) {
+    case console::HelpText::Gif:
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> ", "FR - Frame Rate\n"});
         return true;
-    case HelpText::Avi:
+    case console::HelpText::Avi:
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> <-S value> ", "FR - Frame Rate",
                    "S  - Size  value is percentage"});
         return true;
-    case HelpText::None:
-        break;
+    case console::HelpText::None: break;
     }
     return false;
 }
@@ -148,7 +147,7 @@ std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 int PellixMain(int& argc, char** argv)
 {
     const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
-    if (AnswerRequest(RequestOf(argc, argv)))
+    if (console::AnswerRequest(console::RequestOf(argc, argv)))
         return 0;
 
     const QString unreadable = commandline::UnreadablePathsText(commandline::PathArguments(argc, argv));
@@ -177,9 +176,9 @@ int PellixMain(int& argc, char** argv)
     Log(arguments);
 
     const bool created = CreateMovie(argc, argv);
-    progress::Line::Instance().Clear();
+    AviCreator.m_ProgressLine.Clear();
     // Another run working in the same folder must not lose its files to this sweep.
-    if (s_workFolderLock.Acquire(WorkingFolder()) == FolderLock::State::InUse)
+    if (s_workFolderLock.Acquire(WorkingFolder()) == fsutil::FolderLock::State::InUse)
         Log("CleanTrails:skipped, the working folder is in use by another run");
     else
         CleanTrails(WorkingFolder());
@@ -208,9 +207,9 @@ bool CreateMovie(int argc, char** argv)
         Log("CreateMovie():ParseCommandLine failed ");
         return false;
     }
-    const FolderLock::State lock = s_workFolderLock.Acquire(WorkingFolder());
-    if (lock == FolderLock::State::InUse || lock == FolderLock::State::Refused) {
-        const std::string reason = lock == FolderLock::State::InUse
+    const fsutil::FolderLock::State lock = s_workFolderLock.Acquire(WorkingFolder());
+    if (lock == fsutil::FolderLock::State::InUse || lock == fsutil::FolderLock::State::Refused) {
+        const std::string reason = lock == fsutil::FolderLock::State::InUse
             ? "the working folder is in use by another run: " + std::string(g_sPellixTempPath)
             : s_workFolderLock.refusal().toStdString();
         Log("CreateMovie():" + reason);
@@ -229,7 +228,7 @@ bool CreateMovie(int argc, char** argv)
         return true;
     }
     Log("CreateMovie():AVI creation failed");
-    progress::Line::Instance().Clear();
+    AviCreator.m_ProgressLine.Clear();
     std::puts("\n\nFailed to create AVI\n");
     TellFailure(AviCreator.m_sFailureReason.isEmpty() ? QString("the job failed") : AviCreator.m_sFailureReason);
     return false;

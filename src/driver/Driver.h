@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/AppVersion.h"
 #include "movie/p3dAviCreator.h"
 #include "util/CleanTrails.h"
 
@@ -10,9 +11,9 @@
 
 class QApplication;
 
-// The driver's globals: they carry the working folder, the product-images
-// flag, the accepted image extensions and the one movie job.
-extern char g_sVersion[20];
+// The driver's globals (the version's is in AppVersion.h): they carry the
+// working folder, the product-images flag, the accepted image extensions and
+// the one movie job.
 extern const char* g_sPellixTempPath;
 extern bool g_bPellixImages;
 extern std::wstring sJpg, sJpeg, sGif, sPng, sTiff, sTif, sBmp;

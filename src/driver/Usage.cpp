@@ -1,9 +1,11 @@
 #include "driver/Usage.h"
 
-#include "driver/Driver.h"
+#include "driver/AppVersion.h"
 
 #include <cstdio>
 #include <cstring>
+
+namespace console {
 
 ConsoleRequest RequestOf(int argc, char** argv)
 {
@@ -22,17 +24,10 @@ ConsoleRequest RequestOf(int argc, char** argv)
 bool AnswerRequest(ConsoleRequest request)
 {
     switch (request) {
-    case ConsoleRequest::Usage:
-        std::fputs(UsageText(), stderr);
-        return true;
-    case ConsoleRequest::Help:
-        std::fputs(UsageText(), stdout);
-        return true;
-    case ConsoleRequest::Version:
-        std::puts(VersionLine().c_str());
-        return true;
-    case ConsoleRequest::Run:
-        break;
+    case ConsoleRequest::Usage: std::fputs(UsageText(), stderr); return true;
+    case ConsoleRequest::Help: std::fputs(UsageText(), stdout); return true;
+    case ConsoleRequest::Version: std::puts(VersionLine().c_str()); return true;
+    case ConsoleRequest::Run: break;
     }
     return false;
 }
@@ -90,10 +85,7 @@ More: man PellixAnimationConsole
 )";
 }
 
-std::string VersionLine()
-{
-    return std::string("PellixAnimationConsole ") + g_sVersion;
-}
+std::string VersionLine() { return std::string("PellixAnimationConsole ") + g_sVersion; }
 
 HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder)
 {
@@ -106,3 +98,5 @@ HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder)
         return HelpText::Avi;
     return HelpText::None;
 }
+
+} // namespace console

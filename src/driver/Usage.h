@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 // What a command line asks for before any job is considered.
 enum class ConsoleRequest {
     Usage,   // no arguments: the usage on standard error, exit status 0
@@ -30,3 +32,5 @@ std::string VersionLine();
 // folder all the same, unless it is exactly "/gif" or "/avi".
 enum class HelpText { None, Gif, Avi };
 HelpText HelpAskedFor(const std::string& firstArgument, bool namesAFolder);
+
+} // namespace console

@@ -1,6 +1,3 @@
 #include "driver/Driver.h"
 
-int main(int argc, char** argv)
-{
-    return PellixMain(argc, argv);
-}
+int main(int argc, char** argv) { return PellixMain(argc, argv); }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "movie/EncoderSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -95,113 +96,25 @@ struct JobValues {
     QString pattern;     // the input pattern as the encoder reads it
     QString paletteFile; // where the GIF palette goes
     QString outputFile;  // the file the encoder writes the animation to: its temporary name beside the output
-    int frameRate = 16;
-    float factor = 1.0f;
-    int width = 800;
-    int height = 600;
+    int frameRate = kDefaultFrameRate;
+    float factor = kDefaultScaleFactor;
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
     int framesHandedOver = 0;
     QString frameExtension; // the extension of the frames the pattern names
 };
 
 // The whole of an output type's work, as data.
 struct Plan {
-    QList<PlannedRun> runs;         // in order: two for a GIF (palette, then animation), one otherwise
-    int width = 800;                // the size the job keeps: made even for an MP4
-    int height = 600;
-    QStringList intermediateFiles;  // removed once the runs are over (the GIF palette)
-    bool framesOfOneSize = false;   // the output cannot change its frame size: a failed job looks for a frame of another
-    bool replacesOutput = false;    // the finished movie takes the place of a file at the output path
+    QList<PlannedRun> runs;    // in order: two for a GIF (palette, then animation), one otherwise
+    int width = kDefaultWidth; // the size the job keeps: made even for an MP4
+    int height = kDefaultHeight;
+    QStringList intermediateFiles; // removed once the runs are over (the GIF palette)
+    bool framesOfOneSize = false;  // the output cannot change its frame size: a failed job looks for a frame of another
+    bool replacesOutput = false;   // the finished movie takes the place of a file at the output path
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);
-
-// ffmpeg reads every "%" of an image path as a field: a literal one is written "%%".
-QString EscapePercent(const QString& path);
-
-// A relative path that begins with "-" would be read as an option, and one whose
-// first segment holds ":" as a protocol: such a path is handed over as "./" + path.
-QString AsEncoderPath(const QString& path);
-
-// The encoder's time limit in milliseconds from the text of PELLIX_ENCODER_TIMEOUT
-// (whole seconds; "0" means no limit, given as -1). Unset or invalid text gives the
-// default; `valid` tells the caller whether to say so.
-constexpr int kDefaultTimeoutSeconds = 30;
-int EncoderTimeoutMs(const char* text, bool* valid);
-
-// What the job needs to know of its surroundings, found once by the driver.
-struct Settings {
-    QString toolFolder;               // the folder of the tool's own executable file, links followed
-    std::optional<QString> pellixDir; // PELLIX_DIR, when set
-    QString probeOnPath;              // ffprobe as the PATH finds it; empty: not there
-    int limitMs = kDefaultTimeoutSeconds * 1000; // no progress for this long stops the encoder; -1: never
-    bool limitValid = true;           // false: the setting was unusable and the default holds
-    std::function<int()> stopSignal;  // the signal that asked the run to stop, or 0; unset: never
-};
-
-} // namespace encoder
-
-namespace encoder {
-
-// What became of one encoder run, as the runner observed it.
-struct RunOutcome {
-    bool started = true;
-    QString startError;
-    bool stoppedWithoutProgress = false;
-    bool stopRequested = false;
-    int limitMs = 0;
-    bool crashed = false;
-    int exitCode = 0;
-    QString expectedOutput; // empty: the run's output is not checked
-    bool outputExists = true;
-    qint64 outputSize = 1;
-    QString writeError;   // what the encoder said when it could not finish its output
-    QString decodeError;  // what the encoder said when it could not decode a frame
-    QString partialFrame; // what the encoder said when it seemed to draw a frame from part of its data
-    QString lastError;    // the encoder's own last error line, to tell why it failed
-    int framesReported = -1; // the encoder's own count of the frames it wrote; -1: not printed
-    int framesHandedOver = 0; // fewer frames written than this fail the run
-};
-
-// ffmpeg ends with code 0 even when writing the end of its output fails (a
-// full disk, for one); its own error line for that, from the end of what it
-// printed, or empty.
-QString OutputWriteError(const QByteArray& encoderMessages);
-
-// How a line of ffmpeg's messages counts when a run failed: an error; a
-// follow-up ffmpeg adds as an error travels up ("Conversion failed!", "Error
-// marking filters as finished", ...); a report (statistics of any encoder,
-// "[libx264 @ 0x1] kb/s:619.09", stream listings, indented lines); or none of them.
-enum class MessageKind { Error, FollowUp, Report, Other };
-MessageKind KindOfMessage(const QByteArray& line);
-
-// The line of its messages in which ffmpeg last said what went wrong: the
-// last error line; when there is none, the last line that is neither a
-// report nor a follow-up, else the last follow-up; empty when there is none.
-QString LastErrorLine(const QByteArray& encoderMessages);
-
-// Where the earliest of the markers begins in the text; -1 when it holds none.
-int FirstMarkerAt(const QByteArray& text, const QList<QByteArray>& markers);
-
-// ffmpeg goes on past a frame it cannot decode and still ends with code 0;
-// the first line in which it says so, or empty.
-constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
-QString DecodeErrorLine(const QByteArray& encoderMessages);
-
-// ffmpeg draws a JPEG frame that was cut short, or whose data it cannot
-// decode in places, from what there is, says so only in a line of its own
-// ("EOI missing, emulating", "error count: 65") and ends with code 0. It says
-// "EOI missing" of some whole files too (ffmpeg 5.1), so the line alone does
-// not fail a run: it has the frames looked at.
-inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: "};
-// The first line in which it says so, or empty.
-QString PartialFrameLine(const QByteArray& encoderMessages);
-
-// Why the run failed, in one line; empty when it succeeded.
-QString RunFailureReason(const RunOutcome& outcome);
-
-// True when the run failed only because frames went missing on the way: one
-// could not be decoded, or fewer were written than handed over.
-bool FramesWentMissing(const RunOutcome& outcome);
 
 // The generic list's container is unknown, so its movie's frames are counted
 // afterwards without decoding them: ffprobe's packet count of the first video
@@ -210,9 +123,6 @@ QStringList PacketCountArgs(const QString& movie);
 // The count ffprobe printed for PacketCountArgs, once per section that lists
 // the stream; -1 when it printed none, or counts that disagree.
 int PacketCount(const QByteArray& probeOutput);
-// "the movie holds 1 of 12 frames" when it holds fewer than were handed over; empty otherwise.
-QString MovieFrameProblem(int packets, int handedOver);
-
 // ffprobe decodes the series the pattern names frame after frame, on one
 // thread, and reports each picture it gets (its time stamp, which counts the
 // frames from 0) with the warnings and errors the decoder gave for it.

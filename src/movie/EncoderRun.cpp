@@ -115,8 +115,7 @@ void MeasureTheOutput(const RunRequest& request, RunOutcome& outcome)
 
 } // namespace
 
-RunOutcome RunWatched(const RunRequest& request, const StopRequested& stopRequested,
-                      const ProgressShown& progressShown)
+RunOutcome RunWatched(const RunRequest& request, const StopRequested& stopRequested, const ProgressShown& progressShown)
 {
     RunOutcome outcome;
     outcome.limitMs = request.limitMs;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "movie/EncoderCommand.h"
+#include "movie/RunVerdict.h"
 #include "movie/Watchdog.h"
 
 #include <QByteArray>
@@ -23,9 +23,9 @@ struct RunRequest {
     // it opened itself, so that nothing standing under their names is followed.
     QString errorCapture;
     QString outputCapture;
-    QString output;        // the file the run writes: watched while it runs, measured after; empty: none
-    QString framePrefix;   // a frame file of this name prefix held open counts as progress; empty: not looked for
-    int limitMs = -1;      // how long the program may show no progress; -1: for ever
+    QString output;      // the file the run writes: watched while it runs, measured after; empty: none
+    QString framePrefix; // a frame file of this name prefix held open counts as progress; empty: not looked for
+    int limitMs = -1;    // how long the program may show no progress; -1: for ever
     bool reportsFrameCount = false; // the program prints its frame count ("frame=  12 ...")
 };
 

@@ -22,13 +22,13 @@ struct ProductName {
 
 std::optional<ProductName> ReadProductName(QStringView name)
 {
-    const QLatin1String prefix(framenames::kProductPrefix);
-    if (!name.startsWith(prefix))
+    static const QString prefix = QString::fromLatin1(framenames::kProductPrefix);
+    const std::optional<framenames::NumberedNameParts> parts = framenames::SplitNumberedName(name, prefix);
+    if (!parts)
         return std::nullopt;
-    const qsizetype dot = name.indexOf(QLatin1Char('.'), prefix.size());
     ProductName read;
-    read.digits = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
-    read.extension = dot < 0 ? QStringView() : name.mid(dot + 1);
+    read.digits = parts->number;
+    read.extension = parts->extension;
     if (read.digits.isEmpty())
         return std::nullopt;
     qint64 number = 0;
@@ -188,8 +188,8 @@ QString UnreadableNamesText(const QString& folder, const QByteArrayList& names)
              one ? "that file" : "those files", one ? "it" : "them");
 }
 
-QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
-                            const QString& extension, const Identify& identify)
+QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width, const QString& extension,
+                            const Identify& identify)
 {
     const auto readPath = [&](int number) {
         return workFolder + "/" + framenames::NumberedName(framenames::kProductPrefix, number, width, extension);

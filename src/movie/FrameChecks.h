@@ -86,8 +86,8 @@ constexpr int kLastStartNumber = 4;
 // Why the encoder would not read exactly `frames` (product-made, in frame
 // order) through the pattern workFolder + "/" + prefix + %<width>d + "." +
 // extension; empty when it would. Names the first missing or odd frame.
-QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width,
-                            const QString& extension, const Identify& identify);
+QString ProductFrameProblem(const QStringList& frames, const QString& workFolder, int width, const QString& extension,
+                            const Identify& identify);
 
 // A file the output must never be written over: a frame the encoder reads,
 // the run log, a capture file of the encoder.

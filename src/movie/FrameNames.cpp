@@ -1,6 +1,6 @@
 #include "movie/FrameNames.h"
 
-#include "movie/EncoderCommand.h"
+#include "movie/EncoderPaths.h"
 #include "util/ImageFormats.h"
 
 #include <algorithm>
@@ -10,9 +10,19 @@ namespace framenames {
 
 QString PatternExtension(const QString& firstFrame)
 {
-    const QString extension = imageformats::ExtensionOf(imageformats::FileNameOf(firstFrame)).toString();
-    // Only ASCII letters fold, as with the C library's tolower.
-    return extension.toLatin1().toLower() == "tif" ? QStringLiteral("tiff") : extension;
+    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(firstFrame));
+    return imageformats::SameExtension(extension, "tif") ? QStringLiteral("tiff") : extension.toString();
+}
+
+std::optional<NumberedNameParts> SplitNumberedName(QStringView name, QStringView prefix)
+{
+    if (!name.startsWith(prefix))
+        return std::nullopt;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'), prefix.size());
+    NumberedNameParts parts;
+    parts.number = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
+    parts.extension = dot < 0 ? QStringView() : name.mid(dot + 1);
+    return parts;
 }
 
 int StagedWidth(int count) { return QString::number(count).size(); }
@@ -47,8 +57,8 @@ InputFormat InputFormatOf(const QStringList& frames, const QString& workFolder, 
         return format;
     format.width = productFrames ? ProductWidth(frames.last()) : StagedWidth(frames.size());
     format.extension = PatternExtension(frames.first());
-    format.pattern = InputPattern(workFolder, productFrames ? kProductPrefix : kStagedPrefix, format.width,
-                                  format.extension);
+    format.pattern =
+        InputPattern(workFolder, productFrames ? kProductPrefix : kStagedPrefix, format.width, format.extension);
     return format;
 }
 

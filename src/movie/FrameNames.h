@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 // Names the encoder reads frames by: the staged copies' names and the
 // numbered input pattern that describes them.
@@ -14,6 +17,16 @@ constexpr const char* kProductPrefix = "_pltImgTemp_";
 // but "tif" in any case becomes "tiff". Every staged copy carries it too, so
 // that frames of one format spelled differently (jpg, JPG, jpeg) are all read.
 QString PatternExtension(const QString& firstFrame);
+
+// A name made of a prefix, a number and an extension, taken apart without
+// copying: the text between the prefix and the first "." after it, and what
+// follows that dot (empty without one). Nothing when the name does not start
+// with the prefix. The number part is not checked here.
+struct NumberedNameParts {
+    QStringView number;
+    QStringView extension;
+};
+std::optional<NumberedNameParts> SplitNumberedName(QStringView name, QStringView prefix);
 
 // Digits of the staged numbers: those of the frame count.
 int StagedWidth(int count);

@@ -18,7 +18,11 @@ qint64 ColourTableBytes(unsigned char flags) { return (flags & 0x80) ? 3 << ((fl
 
 class Walker {
 public:
-    Walker(const unsigned char* data, qint64 size) : m_data(data), m_size(size) {}
+    Walker(const unsigned char* data, qint64 size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     Frames Walk()
     {

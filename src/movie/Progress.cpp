@@ -10,16 +10,13 @@ namespace {
 const qint64 kRefreshMs = 100;
 }
 
-QString StagingText(int staged, int total)
-{
-    return QString("Staging frames: %1 of %2").arg(staged).arg(total);
-}
+QString StagingText(int staged, int total) { return QString("Staging frames: %1 of %2").arg(staged).arg(total); }
 
 QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs)
 {
     const QString seconds = QString::number(elapsedMs / 1000.0, 'f', 1);
-    const QString position = frame >= 0 ? QString("frame %1 of %2").arg(frame).arg(frames)
-                                        : QString("%1 frames").arg(frames);
+    const QString position =
+        frame >= 0 ? QString("frame %1 of %2").arg(frame).arg(frames) : QString("%1 frames").arg(frames);
     return QString("Encoder run %1 of %2: %3, %4 s").arg(run).arg(runs).arg(position, seconds);
 }
 
@@ -40,13 +37,10 @@ int FrameFromStatistics(const QByteArray& text)
     return any ? value : -1;
 }
 
-Line& Line::Instance()
+Line::Line()
+    : m_enabled(::isatty(STDERR_FILENO) == 1)
 {
-    static Line line;
-    return line;
 }
-
-Line::Line() : m_enabled(::isatty(STDERR_FILENO) == 1) {}
 
 void Line::Show(const QString& text, bool force)
 {

@@ -16,8 +16,8 @@ int FrameFromStatistics(const QByteArray& text);
 
 class Line {
 public:
-    // The one line of this process; enabled when standard error is a terminal.
-    static Line& Instance();
+    // Enabled when standard error is a terminal.
+    Line();
 
     bool enabled() const { return m_enabled; }
     // Shows the text unless the line was updated very recently; `force` always shows it.
@@ -27,7 +27,6 @@ public:
     void End();
 
 private:
-    Line();
     void Finish(const char* ending);
     bool m_enabled;
     bool m_shown = false;

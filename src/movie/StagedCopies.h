@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+namespace staging {
+
 // What a removal of several files came to: how many went, and each one that
 // stayed with the reason.
 struct RemovalReport {
@@ -43,3 +47,23 @@ public:
 private:
     QStringList m_copies;
 };
+
+// What staging the frames came to: the copies made, and why it ended before
+// the last frame when it failed (the copies made so far stay listed, for the
+// caller to remove after it has said why).
+struct Staging {
+    StagedCopies copies;
+    QString failure;
+};
+
+// Stages the sources under the numbered names the encoder reads
+// (framenames::StagedFramePath, all with `extension`), in order, until done,
+// a failure or stop() turns true. A staged frame is a hard link to its source
+// where the file system allows it, a copy otherwise; a target left by an
+// interrupted run is replaced, unless it is one of the sources. onStaged(target,
+// number, total) follows every frame staged.
+Staging StageFrames(const QStringList& sources, const QString& folder, const QString& extension,
+                    const std::function<bool()>& stop,
+                    const std::function<void(const QString& target, int number, int total)>& onStaged);
+
+} // namespace staging

@@ -1,14 +1,16 @@
 #include "movie/UnreadableFrame.h"
 
+#include "util/ImageFormats.h"
 #include "util/MemoryFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <cstdio>
 
 #include <unistd.h>
+
+namespace framereading {
 
 namespace {
 
@@ -48,26 +50,33 @@ public:
     }
 
 private:
-    MemoryFile m_file{"pellix-reader-messages"};
+    fsutil::MemoryFile m_file{"pellix-reader-messages"};
     int m_saved = -1;
 };
+
+// Whether Qt has a reader for the frame's format, by its extension: formats
+// without one here (TIFF without Qt's extra plugins) cannot tell.
+bool HasReaderFor(const QString& frame)
+{
+    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(frame));
+    return readable.contains(imageformats::FoldedExtension(extension).toLatin1());
+}
 
 } // namespace
 
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
 {
-    const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     StandardErrorCapture complaints;
     for (const QString& frame : frames) {
-        // Formats without a reader here (TIFF without Qt's extra plugins) cannot tell.
-        if (!readable.contains(QFileInfo(frame).suffix().toLower().toLatin1()))
+        if (!HasReaderFor(frame))
             continue;
         QImageReader reader(frame);
         const bool read = !reader.read().isNull();
         const QString complaint = complaints.Take();
         if (!read)
-            return UnreadableFrame{frame, complaint.isEmpty() ? reader.errorString()
-                                                              : reader.errorString() + " (" + complaint + ")"};
+            return UnreadableFrame{
+                frame, complaint.isEmpty() ? reader.errorString() : reader.errorString() + " (" + complaint + ")"};
         if (!complaint.isEmpty())
             return UnreadableFrame{frame, complaint};
     }
@@ -87,9 +96,8 @@ QSize ShownSizeOf(const QString& frame)
 
 framechecks::FrameContent ContentOf(const QString& frame)
 {
-    static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
     framechecks::FrameContent content;
-    content.checkable = readable.contains(QFileInfo(frame).suffix().toLower().toLatin1());
+    content.checkable = HasReaderFor(frame);
     if (!content.checkable)
         return content;
     StandardErrorCapture complaints;
@@ -101,3 +109,5 @@ framechecks::FrameContent ContentOf(const QString& frame)
         content.head = file.read(64);
     return content;
 }
+
+} // namespace framereading

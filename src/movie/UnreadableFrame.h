@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace framereading {
+
 // The frame a reader for its format cannot read, and why. A reader's
 // complaint while reading (libpng's "Read Error" on a cut-off file) counts as
 // a failure too, and is kept off the console.
@@ -30,3 +32,5 @@ QSize ShownSizeOf(const QString& frame);
 // whatever its name; not checkable when no reader here takes the format its
 // extension names (TIFF without Qt's extra plugins).
 framechecks::FrameContent ContentOf(const QString& frame);
+
+} // namespace framereading

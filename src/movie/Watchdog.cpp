@@ -1,5 +1,7 @@
 #include "movie/Watchdog.h"
 
+#include "movie/FrameNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,11 +29,11 @@ bool Watchdog::Expired(const Sample& now, qint64 nowMs)
 
 int FrameFromFileName(const QString& fileName, const QString& prefix)
 {
-    if (!fileName.startsWith(prefix))
+    const std::optional<framenames::NumberedNameParts> parts = framenames::SplitNumberedName(fileName, prefix);
+    if (!parts)
         return -1;
-    const int dot = fileName.indexOf('.', prefix.size());
     bool ok = false;
-    const int number = fileName.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size()).toInt(&ok);
+    const int number = parts->number.toInt(&ok);
     return ok ? number : -1;
 }
 

@@ -28,7 +28,10 @@ int FrameOpenedByProcess(qint64 pid, const QString& prefix);
 class Watchdog {
 public:
     // limitMs: how long the encoder may go without progress; -1: for ever.
-    explicit Watchdog(int limitMs) : m_limitMs(limitMs) {}
+    explicit Watchdog(int limitMs)
+        : m_limitMs(limitMs)
+    {
+    }
 
     // Takes in what the encoder shows at `nowMs` (since it started); true when
     // it has shown no progress for the whole limit.

@@ -49,10 +49,7 @@ QString Printable(const QByteArray& fourCC)
     return text;
 }
 
-quint32 LittleEndian32(const QByteArray& bytes, int at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
+quint32 LittleEndian32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
 
 bool IsWebpHeader(const QByteArray& header)
 {
@@ -116,9 +113,9 @@ Frames Walk(qint64 fileSize, const ReadAt& readAt)
         return Failure(Kind::NotWebp, tally, "not a RIFF WebP file: it does not begin with RIFF <size> WEBP");
     const qint64 riffEnd = kRiffSizeCovers + LittleEndian32(riff, 4);
     if (riffEnd < kRiffHeaderBytes)
-        return Failure(Kind::NotWebp, tally,
-                       QString("not a RIFF WebP file: its RIFF size %1 is too small to hold WEBP")
-                           .arg(riffEnd - kRiffSizeCovers));
+        return Failure(
+            Kind::NotWebp, tally,
+            QString("not a RIFF WebP file: its RIFF size %1 is too small to hold WEBP").arg(riffEnd - kRiffSizeCovers));
     const QString problem = WalkChunks(std::min(riffEnd, fileSize), readAt, tally);
     if (!problem.isEmpty())
         return Failure(Kind::Truncated, tally, problem);
@@ -146,9 +143,8 @@ Frames CountFramesInFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Frames{Kind::Unreadable, 0, std::nullopt,
                       QString("%1 cannot be opened: %2").arg(path, file.errorString())};
-    return Walk(file.size(), [&file](qint64 offset, qint64 length) {
-        return file.seek(offset) ? file.read(length) : QByteArray();
-    });
+    return Walk(file.size(),
+                [&file](qint64 offset, qint64 length) { return file.seek(offset) ? file.read(length) : QByteArray(); });
 }
 
 } // namespace webp

@@ -2,12 +2,10 @@
 
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
-#include "movie/GifFrames.h"
+#include "movie/MovieFrames.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
-#include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
-#include "util/MemoryFile.h"
 #include "util/OutputPlace.h"
 #include "util/OwnFile.h"
 #include "util/StopSignals.h"
@@ -16,12 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <exception>
 #include <utility>
-
-#include <unistd.h>
 
 namespace {
 
@@ -40,16 +35,9 @@ void Log(const std::string& operation, const char* event) { Log(operation, std::
 
 QString StoppedBy(int signal) { return QString("stopped by ") + stopsignals::NameOf(signal); }
 
-QString CannotBeRead(const UnreadableFrame& unreadable)
+QString CannotBeRead(const framereading::UnreadableFrame& unreadable)
 {
     return "frame " + unreadable.frame + " cannot be read: " + unreadable.reason;
-}
-
-// A walk of a file's own chunks or blocks: the frames, or why it could not count them.
-template <typename Counted>
-std::pair<int, QString> FramesOrProblem(const Counted& counted)
-{
-    return {counted.frames, counted.ok() ? QString() : counted.problem};
 }
 
 encoder::OutputType OutputTypeOf(const QString& outputFile)
@@ -69,31 +57,10 @@ std::string WhatWasCaught(std::exception_ptr caught)
     }
 }
 
-void LogRemovalFailures(const RemovalReport& report)
+void LogRemovalFailures(const staging::RemovalReport& report)
 {
-    for (const RemovalReport::Failure& failure : report.failures)
+    for (const staging::RemovalReport::Failure& failure : report.failures)
         Log("CreateAVI", "could not remove " + failure.path + ": " + failure.reason);
-}
-
-// A staged frame is a hard link to its source where the file system allows
-// it (no frame bytes copied), and a copy otherwise.
-bool PlaceStagedFrame(const QString& source, const QString& target)
-{
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    return QFile::copy(source, target);
-}
-
-// Sources that a stale-target removal must never touch: frames whose own
-// names look like staged copies (left in the input folder by an earlier run).
-QSet<QString> SourcesNamedLikeCopies(const QStringList& sources)
-{
-    QSet<QString> named;
-    for (const QString& source : sources) {
-        if (QFileInfo(source).fileName().startsWith(framenames::kStagedPrefix))
-            named.insert(QFileInfo(source).canonicalFilePath());
-    }
-    return named;
 }
 
 // ffprobe comes with ffmpeg: beside the encoder first, then on the PATH.
@@ -125,64 +92,13 @@ std::optional<framechecks::KeptFile> KeptFileAtOutput(const QString& output, con
     return framechecks::KeptFileAtOutput(output, frames, ownFiles, fsutil::StateOf, realPath);
 }
 
-// What ffprobe answered on standard output and said on standard error, and
-// why it did not end by itself (empty when it did).
-struct ProbeAnswer {
-    encoder::RunOutcome outcome;
-    QByteArray answer;
-    QString said;
-    QString unfinished;
-};
-
-// Runs ffprobe with what it prints captured in memory, so that the encoder's
-// capture files keep what the encoder said.
-ProbeAnswer RunProbe(const QString& probe, const QStringList& args, int limitMs,
-                     const encoder::StopRequested& stopRequested)
-{
-    const MemoryFile answer("pellix-ffprobe-output");
-    const MemoryFile messages("pellix-ffprobe-messages");
-    encoder::RunRequest request;
-    request.program = probe;
-    request.args = args;
-    request.outputCapture = answer.path();
-    request.errorCapture = messages.path();
-    request.limitMs = limitMs;
-    ProbeAnswer probed;
-    probed.outcome = encoder::RunWatched(request, stopRequested);
-    probed.answer = answer.ReadAll();
-    probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
-    if (probed.outcome.stopRequested)
-        probed.unfinished = "ffprobe was stopped";
-    else if (!probed.outcome.started)
-        probed.unfinished = "ffprobe could not be started: " + probed.outcome.startError;
-    else if (probed.outcome.stoppedWithoutProgress)
-        probed.unfinished = QString("ffprobe did not finish within %1 s").arg(limitMs / 1000);
-    return probed;
-}
-
-// The frames of the movie, counted by ffprobe without decoding them; on
-// failure -1, with the reason in `error`.
-int CountMovieFrames(const QString& probe, const QString& movie, int limitMs,
-                     const encoder::StopRequested& stopRequested, QString* error)
-{
-    const ProbeAnswer probed =
-        RunProbe(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)), limitMs, stopRequested);
-    if (!probed.unfinished.isEmpty()) {
-        *error = probed.unfinished;
-        return -1;
-    }
-    const int count = encoder::PacketCount(probed.answer);
-    if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
-        return count;
-    *error = "ffprobe could not count them: "
-        + (probed.said.isEmpty() ? QString("it found no video stream") : probed.said);
-    return -1;
-}
-
 } // namespace
 
 p3dAviCreator::p3dAviCreator()
-    : m_fScaleFactor(1.0f), m_nFrameRate(16), m_nImageWidth(800), m_nImageHeight(600)
+    : m_fScaleFactor(encoder::kDefaultScaleFactor)
+    , m_nFrameRate(encoder::kDefaultFrameRate)
+    , m_nImageWidth(encoder::kDefaultWidth)
+    , m_nImageHeight(encoder::kDefaultHeight)
 {
 }
 
@@ -192,12 +108,7 @@ bool p3dAviCreator::GetTheImages()
 {
     Log("GetTheImages", "Start");
     // A fresh scanner for every run, so that nothing of an earlier one is counted again.
-    m_CAEData = p3dGetCAEData();
-    m_CAEData.m_sImageFolder = m_sInputFolder;
-    if (!m_CAEData.GetFilesFromDirectory())
-        return false;
-    if (!m_CAEData.GetCAEData())
-        return false;
+    m_CAEData = p3dGetCAEData::Scan(m_sInputFolder);
     Log("GetTheImages", "End");
     return true;
 }
@@ -236,26 +147,35 @@ bool p3dAviCreator::CreateAVI()
         Failed("CreateAVI", encoder::ExistingOutputText(m_sOutputFile));
         return false;
     }
-    std::optional<StagedCopies> staged =
-        m_bPellixImages || Stopped(job) ? StagedCopies() : RenameTheImageFiles(job);
+    std::optional<staging::StagedCopies> staged =
+        m_bPellixImages || Stopped(job) ? staging::StagedCopies() : RenameTheImageFiles(job);
     if (!staged)
         return false;
 
     job.frames = m_bPellixImages ? found : staged->paths();
-    bool encoded = false;
+    Ending ending = Ending::Stopped;
     if (!Stopped(job)) {
         const QString encoderPath = PrepareTheRuns(job);
-        if (encoderPath.isEmpty()) {
-            LogRemovalFailures(staged->RemoveAll());
-            return false;
-        }
-        encoded = RunThePlan(encoderPath, job);
+        ending = encoderPath.isEmpty()     ? Ending::NotPrepared
+            : RunThePlan(encoderPath, job) ? Ending::Encoded
+                                           : Ending::EncoderFailed;
+    }
+    return Finish(*staged, job, ending);
+}
+
+bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending)
+{
+    // A job that never came to the encoder ends at once: only its copies go
+    // (the working folder is swept by the driver), and the log has said why.
+    if (ending == Ending::NotPrepared) {
+        LogRemovalFailures(staged.RemoveAll());
+        return false;
     }
     if (job.stopSignal)
-        progress::Line::Instance().End();
+        m_ProgressLine.End();
 
-    const int stagedCount = staged->size();
-    const RemovalReport removed = RemoveTemporaryFiles(*staged, job);
+    const int stagedCount = staged.size();
+    const staging::RemovalReport removed = RemoveTemporaryFiles(staged, job);
     if (stagedCount == 0)
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
@@ -267,7 +187,7 @@ bool p3dAviCreator::CreateAVI()
         NoteFailure(StoppedBy(job.stopSignal), true);
         return false;
     }
-    if (!encoded) {
+    if (ending != Ending::Encoded) {
         Log("CreateAVI", "encoder failed, no animation was made");
         return false;
     }
@@ -345,6 +265,8 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
             return QString();
         }
     }
+    // Only names the job has cleared are its own to remove at the end.
+    job.ownFiles = job.plan.intermediateFiles;
     return encoderPath;
 }
 
@@ -364,7 +286,7 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     // A stop asked for before the verdict fails the job, however far the runs came.
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
-        progress::Line::Instance().Clear();
+        m_ProgressLine.Clear();
     if (encoded)
         encoded = PutTheMovieInPlace(job);
     if (!encoded)
@@ -378,25 +300,22 @@ bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
         job.movie, m_sOutputFile,
         job.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
     switch (move.result) {
-    case outputplace::Move::Result::Moved:
-        Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile);
-        return true;
+    case outputplace::Move::Result::Moved: Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile); return true;
     case outputplace::Move::Result::OutputExists:
         Failed("CreateAVI", encoder::OutputAppearedText(m_sOutputFile));
         return false;
-    case outputplace::Move::Result::Failed:
-        break;
+    case outputplace::Move::Result::Failed: break;
     }
     Failed("CreateAVI", encoder::MoveFailedText(m_sOutputFile, move.reason));
     return false;
 }
 
-RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job)
+staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies& staged, const JobRun& job)
 {
-    RemovalReport report = staged.RemoveAll();
+    staging::RemovalReport report = staged.RemoveAll();
     LogRemovalFailures(report);
-    RemovalReport intermediate;
-    for (const QString& file : job.plan.intermediateFiles)
+    staging::RemovalReport intermediate;
+    for (const QString& file : job.ownFiles)
         intermediate.Add(file, fsutil::RemoveFile(file));
     LogRemovalFailures(intermediate);
     return report;
@@ -404,12 +323,11 @@ RemovalReport p3dAviCreator::RemoveTemporaryFiles(StagedCopies& staged, const Jo
 
 bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
 {
-    const int frames = planned.counter == encoder::FrameCounter::Ffprobe
-        ? CountWithFfprobe(encoderPath, planned.output, job)
-        : CountFramesInTheFile(planned.counter, planned.output);
-    if (frames < 0)
-        return false;
-    const QString problem = encoder::MovieFrameProblem(frames, job.frames.size());
+    const movieframes::FrameCount count =
+        movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
+    QString problem = count.problem;
+    if (problem.isEmpty())
+        problem = encoder::MovieFrameProblem(count.frames, job.frames.size());
     if (!problem.isEmpty()) {
         Failed("CreateAVI", problem);
         return false;
@@ -417,31 +335,9 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
     return true;
 }
 
-int p3dAviCreator::CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie)
+movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& job)
 {
-    const auto [frames, problem] = counter == encoder::FrameCounter::WebpChunks
-        ? FramesOrProblem(webp::CountFramesInFile(movie))
-        : FramesOrProblem(gif::CountFramesInFile(movie));
-    if (!problem.isEmpty()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: " + problem);
-        return -1;
-    }
-    return frames;
-}
-
-int p3dAviCreator::CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job)
-{
-    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
-    if (probe.isEmpty()) {
-        Failed("CreateAVI", "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH");
-        return -1;
-    }
-    QString error;
-    const int frames =
-        CountMovieFrames(probe, movie, m_Settings.limitMs, [&] { return Stopped(job); }, &error);
-    if (frames < 0)
-        Failed("CreateAVI", "the movie's frames could not be counted: " + error);
-    return frames;
+    return {ProbePath(encoderPath, m_Settings.probeOnPath), m_Settings.limitMs, [this, &job] { return Stopped(job); }};
 }
 
 void p3dAviCreator::RemoveTheUnfinishedMovie(const JobRun& job)
@@ -464,7 +360,8 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     // Only now, on the way out, are frames looked at again: a frame that holds
     // another format than its name says explains the encoder's failure,
     if (job.encoderFailed) {
-        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, ContentOf)) {
+        if (const auto notItsFormat =
+                framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, framereading::ContentOf)) {
             Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
             return;
         }
@@ -476,7 +373,8 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     }
     // and their headers read to find one of another size as shown, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
-        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, ShownSizeOf))
+        if (const auto mismatch =
+                framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
@@ -491,21 +389,22 @@ bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
     return true;
 }
 
-std::optional<UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
+std::optional<framereading::UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
 {
-    std::optional<UnreadableFrame> unreadable = FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    std::optional<framereading::UnreadableFrame> unreadable =
+        framereading::FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
     if (!unreadable && !Stopped(job))
         unreadable = FrameTheDecoderFaulted(encoderPath, job);
     return unreadable;
 }
 
-std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job)
+std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QString& encoderPath,
+                                                                                   JobRun& job)
 {
-    const QString probe = ProbePath(encoderPath, m_Settings.probeOnPath);
-    if (probe.isEmpty())
+    const movieframes::Probe probe = ProbeFor(encoderPath, job);
+    if (probe.path.isEmpty())
         return std::nullopt;
-    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(job.input.pattern), m_Settings.limitMs,
-                                        [&] { return Stopped(job); });
+    const movieframes::ProbeAnswer probed = movieframes::RunProbe(probe, encoder::FrameReportArgs(job.input.pattern));
     if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
         return std::nullopt;
     const QStringList& found = m_CAEData.m_lstFramePaths;
@@ -513,7 +412,7 @@ std::optional<UnreadableFrame> p3dAviCreator::FrameTheDecoderFaulted(const QStri
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
     // The series holds the frames found, in order, staged or not.
-    return UnreadableFrame{found[damaged->index], damaged->said};
+    return framereading::UnreadableFrame{found[damaged->index], damaged->said};
 }
 
 framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QStringList& frames)
@@ -526,39 +425,26 @@ framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QString
     return format;
 }
 
-std::optional<StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
+std::optional<staging::StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
 {
     Log("RenameTheImageFiles", "Start");
     const QStringList& sources = m_CAEData.m_lstFramePaths;
-    const QSet<QString> protectedSources = SourcesNamedLikeCopies(sources);
-    const int count = sources.size();
     // Every copy carries the pattern's extension, so that one format spelled
     // in several ways (jpg, JPG, jpeg) is read as one sequence.
-    const QString extension = framenames::PatternExtension(sources.first());
-
-    StagedCopies staged;
-    for (int i = 0; i < count && !Stopped(job); ++i) {
-        const QString target = framenames::StagedFramePath(m_sWorkingFolder, i + 1, count, extension);
-        // A target left by an interrupted run holds some other frame: it is never reused.
-        const QFileInfo existing(target);
-        const bool targetPresent = existing.exists() || existing.isSymLink();
-        const bool targetIsSource =
-            targetPresent && !protectedSources.isEmpty() && protectedSources.contains(existing.canonicalFilePath());
-        if (targetPresent && !targetIsSource)
-            QFile::remove(target);
-        if (targetIsSource || !PlaceStagedFrame(sources[i], target)) {
-            Failed("RenameTheImageFiles", "CopyFile failed: " + sources[i] + " -> " + target);
-            LogRemovalFailures(staged.RemoveAll());
-            return std::nullopt;
-        }
-        staged.Add(target);
-        Log("RenameTheImageFiles", " " + target);
-        progress::Line::Instance().Show(progress::StagingText(i + 1, count), i + 1 == count);
+    staging::Staging staging = staging::StageFrames(
+        sources, m_sWorkingFolder, framenames::PatternExtension(sources.first()), [&] { return Stopped(job); },
+        [this](const QString& target, int number, int total) {
+            Log("RenameTheImageFiles", " " + target);
+            m_ProgressLine.Show(progress::StagingText(number, total), number == total);
+        });
+    if (!staging.failure.isEmpty()) {
+        Failed("RenameTheImageFiles", staging.failure);
+        LogRemovalFailures(staging.copies.RemoveAll());
+        return std::nullopt;
     }
-    if (job.stopSignal)
-        return staged;
-    Log("RenameTheImageFiles", "End");
-    return staged;
+    if (!job.stopSignal)
+        Log("RenameTheImageFiles", "End");
+    return std::move(staging.copies);
 }
 
 QString p3dAviCreator::GetExternalAppPath(QString appName)
@@ -587,7 +473,8 @@ QString p3dAviCreator::GetExternalAppPath(QString appName)
         NoteFailure("the encoder is neither at " + local + " nor at " + candidate);
         return QString();
     } catch (...) {
-        Failed("GetExternalAppPath", "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
+        Failed("GetExternalAppPath",
+               "Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return QString();
     }
 }
@@ -605,7 +492,8 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             line += arg.toStdString() + " ";
         Log("RunExternalApp", line);
         if (!m_Settings.limitValid)
-            Log("RunExternalApp", "PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of "
+            Log("RunExternalApp",
+                "PELLIX_ENCODER_TIMEOUT is not a whole number of seconds, using the default of "
                     + std::to_string(encoder::kDefaultTimeoutSeconds) + " s");
 
         // The captures are handed over as the files opened here, so nothing under their names is followed.
@@ -634,38 +522,48 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         request.limitMs = m_Settings.limitMs;
         request.reportsFrameCount = planned.reportsFrameCount;
 
-        const int frames = job.frames.size();
-        const int runs = job.plan.runs.size();
-        progress::Line& progressLine = progress::Line::Instance();
-        encoder::RunOutcome outcome = encoder::RunWatched(
-            request, [&] { return Stopped(job); }, [&](const watchdog::Sample& sample, qint64 elapsedMs) {
-                if (!progressLine.enabled())
-                    return;
-                int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
-                if (frame < 0)
-                    frame = sample.openFrame;
-                progressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
-            });
+        const encoder::RunOutcome outcome = WatchTheEncoder(request, job);
         plUtils::LogMsg("Process Exit Code : " + std::to_string(outcome.exitCode), false);
-        // An encoder that ended by the same signal (Ctrl-C reaches the whole process group) was stopped too.
-        outcome.stopRequested = outcome.stopRequested || Stopped(job);
-
-        outcome.framesHandedOver = frames;
-        const QString failure = encoder::RunFailureReason(outcome);
-        if (failure.isEmpty() && job.partialFrame.isEmpty())
-            job.partialFrame = outcome.partialFrame;
-        if (!failure.isEmpty()) {
-            job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
-            job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
-            Log("RunExternalApp", "failed: " + failure);
-            NoteFailure(failure);
-            return false;
-        }
-        Log("RunExternalApp", "done");
-        return true;
+        return JudgeTheRun(outcome, job);
     } catch (...) {
         Failed("RunExternalApp",
                "QProcess():Exception caught: " + QString::fromStdString(WhatWasCaught(std::current_exception())));
         return false;
     }
+}
+
+encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& request, JobRun& job)
+{
+    const int frames = job.frames.size();
+    const int runs = job.plan.runs.size();
+    encoder::RunOutcome outcome = encoder::RunWatched(
+        request, [&] { return Stopped(job); },
+        [&](const watchdog::Sample& sample, qint64 elapsedMs) {
+            if (!m_ProgressLine.enabled())
+                return;
+            int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
+            if (frame < 0)
+                frame = sample.openFrame;
+            m_ProgressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
+        });
+    // An encoder that ended by the same signal (Ctrl-C reaches the whole process group) was stopped too.
+    outcome.stopRequested = outcome.stopRequested || Stopped(job);
+    outcome.framesHandedOver = frames;
+    return outcome;
+}
+
+bool p3dAviCreator::JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job)
+{
+    const QString failure = encoder::RunFailureReason(outcome);
+    if (failure.isEmpty() && job.partialFrame.isEmpty())
+        job.partialFrame = outcome.partialFrame;
+    if (!failure.isEmpty()) {
+        job.frameUnreadable = job.frameUnreadable || encoder::FramesWentMissing(outcome);
+        job.encoderFailed = job.encoderFailed || (outcome.started && !outcome.stopRequested);
+        Log("RunExternalApp", "failed: " + failure);
+        NoteFailure(failure);
+        return false;
+    }
+    Log("RunExternalApp", "done");
+    return true;
 }

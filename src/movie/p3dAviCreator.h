@@ -2,6 +2,8 @@
 
 #include "movie/EncoderCommand.h"
 #include "movie/FrameNames.h"
+#include "movie/MovieFrames.h"
+#include "movie/Progress.h"
 #include "movie/StagedCopies.h"
 #include "movie/UnreadableFrame.h"
 #include "scan/p3dGetCAEData.h"
@@ -41,6 +43,9 @@ public:
     encoder::Settings m_Settings;
     // Why the last CreateAVI failed, in the log's words; empty after success.
     QString m_sFailureReason;
+    // The status line the job draws on a terminal; the driver clears it
+    // before it prints the outcome.
+    progress::Line m_ProgressLine;
 
 private:
     // The state of one run of CreateAVI, handed from step to step.
@@ -48,6 +53,7 @@ private:
         QStringList frames; // what the encoder reads, in frame order
         framenames::InputFormat input;
         encoder::Plan plan;
+        QStringList ownFiles;         // files the encoder writes for the job (the palette), once cleared
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
         bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
@@ -66,18 +72,20 @@ private:
     // The staged copies of the frames found, or nothing when staging failed
     // (the copies made so far are removed then). When a stop is asked for,
     // the copies made so far are returned as they are.
-    std::optional<StagedCopies> RenameTheImageFiles(JobRun& job);
+    std::optional<staging::StagedCopies> RenameTheImageFiles(JobRun& job);
     framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
     // The encoder's path once the runs are planned; empty when the job ends before the encoder.
     QString PrepareTheRuns(JobRun& job);
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
+    // Runs the encoder under the watchdog, showing its progress and obeying a stop.
+    encoder::RunOutcome WatchTheEncoder(const encoder::RunRequest& request, JobRun& job);
+    // The verdict on one run: logged, and noted for the user when it failed.
+    bool JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job);
     // The movie's own frame count, for containers that may keep fewer frames than they were given.
     bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
-    int CountWithFfprobe(const QString& encoderPath, const QString& movie, JobRun& job);
-    // A WebP's frames are counted from its chunks (ffmpeg cannot read an
-    // animated WebP back), a GIF's from its image blocks (no ffprobe to start).
-    int CountFramesInTheFile(encoder::FrameCounter counter, const QString& movie);
+    // ffprobe beside the encoder, else on the PATH, obeying the job's stop.
+    movieframes::Probe ProbeFor(const QString& encoderPath, JobRun& job);
     // Moves the proven movie from its temporary file to the output path.
     bool PutTheMovieInPlace(JobRun& job);
     // Removes the failed job's temporary movie, and names the frame the
@@ -91,11 +99,22 @@ private:
     bool EveryFrameWhole(const QString& encoderPath, JobRun& job);
     // The first frame that cannot be read whole: Qt's image reader decodes the
     // frames again, and where it finds none, ffprobe (FrameTheDecoderFaulted).
-    std::optional<UnreadableFrame> FirstBadFrame(const QString& encoderPath, JobRun& job);
+    std::optional<framereading::UnreadableFrame> FirstBadFrame(const QString& encoderPath, JobRun& job);
     // The first frame the encoder's decoder could not decode or complained
     // about, found by ffprobe decoding the series again: for the frames Qt's
     // reader cannot tell (TIFF here, a JPEG with damaged data).
-    std::optional<UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
+    std::optional<framereading::UnreadableFrame> FrameTheDecoderFaulted(const QString& encoderPath, JobRun& job);
     // Removes the staged copies and the run's own files; logs what stays.
-    RemovalReport RemoveTemporaryFiles(StagedCopies& staged, const JobRun& job);
+    staging::RemovalReport RemoveTemporaryFiles(staging::StagedCopies& staged, const JobRun& job);
+    // How the job came to its end once the frames were staged.
+    enum class Ending {
+        Stopped,       // a stop was asked for before the encoder was prepared
+        NotPrepared,   // no encoder, or a check before the first run failed
+        EncoderFailed, // a run or a check of its movie failed (or a stop came while running)
+        Encoded,
+    };
+    // The one way out after staging: removes the copies and the files the
+    // job made, sweeps the working folder, logs how the job ended, and gives
+    // its result.
+    bool Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending);
 };

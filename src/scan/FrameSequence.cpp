@@ -16,17 +16,7 @@
 namespace frameseq {
 namespace {
 
-// Text after the last "."; empty when the name holds no dot.
-QString ExtensionOf(const QString& name)
-{
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
-bool IsAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
+bool IsAsciiDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 bool HasPrefix(QStringView text, QStringView prefix)
 {
@@ -115,10 +105,7 @@ Winner FindSharedPart(const std::vector<QStringView>& texts, const std::vector<Q
     return w;
 }
 
-bool IsSign(QChar c)
-{
-    return c == QLatin1Char('+') || c == QLatin1Char('-');
-}
+bool IsSign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
 
 // A stem read from its front: its leading parts, and the number that begins
 // right after one (a digit, or a sign and a digit, as the number reading
@@ -155,9 +142,10 @@ struct BackEnd {
 // on carrying a number (its reach), which is where the last of its candidates
 // of the same count ends. A boundary is known by the boundary before it in the
 // same stem and the text between the two, so each character is hashed once:
-// linear in the total length of the stems.
-template <typename End>
-Winner FindNumberedPart(const std::vector<QStringView>& stems)
+// linear in the total length of the stems. One function on purpose: its
+// lambdas share the boundary table and its index, and split apart they would
+// hand both around.
+template <typename End> Winner FindNumberedPart(const std::vector<QStringView>& stems)
 {
     struct Boundary {
         int count = 0;
@@ -166,7 +154,7 @@ Winner FindNumberedPart(const std::vector<QStringView>& stems)
         int reach = 0;
     };
     struct Key {
-        int previous; // index of the boundary before, -1 for a stem's first
+        int previous;     // index of the boundary before, -1 for a stem's first
         QStringView text; // from that boundary to this one
         bool operator==(const Key& other) const { return previous == other.previous && text == other.text; }
     };
@@ -238,7 +226,10 @@ Winner FindNumberedPart(const std::vector<QStringView>& stems)
 // Fenwick tree over positions 0..n-1 holding 0/1 marks.
 class MarkTree {
 public:
-    explicit MarkTree(int n) : m_tree(size_t(n) + 1, 0) {}
+    explicit MarkTree(int n)
+        : m_tree(size_t(n) + 1, 0)
+    {
+    }
 
     void Add(int pos, int delta)
     {
@@ -395,8 +386,7 @@ QStringView VariablePart(const QString& name, const NumberedName& entry)
 // Of the selected names, only those whose variable part carries a number
 // next to the shared part (at its front, or at its back for a trailing
 // part); all of them when none does.
-template <typename End>
-void KeepNumbered(std::vector<NumberedName>& selected, const QStringList& names)
+template <typename End> void KeepNumbered(std::vector<NumberedName>& selected, const QStringList& names)
 {
     const auto carriesNumber = [&](const NumberedName& entry) {
         return End::NumberAt(VariablePart(names[entry.name], entry), 0);
@@ -432,6 +422,181 @@ QString Joined(std::initializer_list<QStringView> pieces)
     return text;
 }
 
+// Calls body(start, end) for each run [start, end) of consecutive entries of
+// `order` whose keys are equal; `key(k)` is the key of order[k].
+template <typename Key, typename Body> void ForEachRunOfEqualKeys(size_t size, Key key, Body body)
+{
+    for (size_t start = 0; start < size;) {
+        size_t end = start + 1;
+        while (end < size && key(end) == key(start))
+            ++end;
+        body(start, end);
+        start = end;
+    }
+}
+
+// The names taken for frames before the numbered ones are kept, and the
+// shared part in force for them.
+struct Chosen {
+    QString commonName;
+    bool leading = true; // the shared part leads the names (else it trails their stems)
+    std::vector<NumberedName> entries;
+};
+
+// Selection: names of digits alone when they make up at least half of the
+// listing (they share no part that is not part of their numbers: "1" of 1,
+// 10, 11, 12), read whole; else the names that start with the leading part;
+// else, when fewer than half (rounded down) do, the stems that end with the
+// shared trailing part. Each entry's variable part is measured here.
+Chosen ChooseNames(const QStringList& names, const QString& commonName)
+{
+    Chosen chosen;
+    chosen.commonName = commonName;
+    const auto select = [&](auto belongs) {
+        chosen.entries.clear();
+        for (int i = 0; i < names.size(); ++i) {
+            if (belongs(names[i]))
+                chosen.entries.push_back(NumberedName{0, 0, i, 0, 0});
+        }
+    };
+    const auto digitNames = std::count_if(names.begin(), names.end(), IsDigitsOnlyStem);
+    const bool digitsAlone = digitNames > 0 && 2 * digitNames >= names.size();
+    if (digitsAlone) {
+        chosen.commonName.clear();
+        select(IsDigitsOnlyStem);
+    } else {
+        select([&](const QString& name) { return HasPrefix(name, commonName); });
+        if (int(chosen.entries.size()) < names.size() / 2) {
+            chosen.leading = false;
+            chosen.commonName = CommonTrailingPart(names);
+            select([&](const QString& name) {
+                return HasSuffix(QStringView(name).left(StemLength(name)), chosen.commonName);
+            });
+        }
+    }
+
+    const int common = int(chosen.commonName.size());
+    for (NumberedName& entry : chosen.entries) {
+        const int stemLength = StemLength(names[entry.name]);
+        // A leading part may be longer than a selected name's stem; its
+        // variable part is then empty.
+        entry.start = chosen.leading ? std::min(common, stemLength) : 0;
+        entry.length = chosen.leading ? stemLength - entry.start : stemLength - common;
+    }
+    return chosen;
+}
+
+// Reads each entry's number from its variable part: the whole part, or the
+// parts before and after its first underscore (two levels; further
+// underscores of the second level are dropped before reading). True when any
+// entry has two levels.
+bool ReadNumbers(std::vector<NumberedName>& entries, const QStringList& names)
+{
+    bool twoLevel = false;
+    for (NumberedName& entry : entries) {
+        const QString& name = names[entry.name];
+        const int underscore = int(VariablePart(name, entry).indexOf(QLatin1Char('_')));
+        if (underscore < 0) {
+            entry.first = IntegerReading(name, entry.start, entry.length);
+            continue;
+        }
+        twoLevel = true;
+        entry.first = IntegerReading(name, entry.start, underscore);
+        const int restStart = entry.start + underscore + 1;
+        const int restLength = entry.length - underscore - 1;
+        entry.second = QStringView(name).mid(restStart, restLength).contains(QLatin1Char('_'))
+            ? name.mid(restStart, restLength).remove(QLatin1Char('_')).toInt()
+            : IntegerReading(name, restStart, restLength);
+    }
+    return twoLevel;
+}
+
+// One level: by number; names reading the same number (every name whose
+// number is not a plain number reads 0) all stay, in natural order. Returns
+// indexes into `entries`.
+std::vector<int> OneLevelOrder(const std::vector<NumberedName>& entries, const QStringList& names)
+{
+    std::vector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return entries[size_t(a)].first < entries[size_t(b)].first; });
+    std::vector<std::pair<QString, int>> ties; // folded name, index into `entries`
+    const auto nameOf = [&](int k) -> const QString& { return names[entries[size_t(k)].name]; };
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return entries[size_t(order[k])].first; },
+        [&](size_t start, size_t end) {
+            if (end - start < 2)
+                return;
+            ties.clear();
+            for (size_t k = start; k < end; ++k)
+                ties.emplace_back(nameOf(order[k]).toLower(), order[k]);
+            std::sort(ties.begin(), ties.end(), [&](const auto& a, const auto& b) {
+                return CompareNames(nameOf(a.second), a.first, nameOf(b.second), b.first) < 0;
+            });
+            for (size_t k = start; k < end; ++k)
+                order[k] = ties[k - start].second;
+        });
+    return order;
+}
+
+// Two levels: by first number, then each run of equal first numbers by
+// second number, each with the exchange sort's own tie order. A name without
+// an underscore takes part with second number 0. Returns indexes into
+// `entries`.
+std::vector<int> TwoLevelOrder(const std::vector<NumberedName>& entries)
+{
+    std::vector<int> firstKeys(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k)
+        firstKeys[k] = entries[k].first;
+    std::vector<int> order = ExchangeSortOrder(firstKeys);
+
+    std::vector<int> secondKeys;
+    std::vector<int> run;
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return firstKeys[size_t(order[k])]; },
+        [&](size_t start, size_t end) {
+            if (end - start < 2)
+                return;
+            secondKeys.clear();
+            for (size_t k = start; k < end; ++k)
+                secondKeys.push_back(entries[size_t(order[k])].second);
+            const std::vector<int> within = ExchangeSortOrder(secondKeys);
+            run.assign(order.begin() + long(start), order.begin() + long(end));
+            for (size_t k = 0; k < within.size(); ++k)
+                order[start + k] = run[size_t(within[k])];
+        });
+    return order;
+}
+
+// The frames' paths: folder, "/", the listed name.
+QStringList PathsOf(const QString& folder, const QStringList& names, const std::vector<NumberedName>& entries,
+                    const std::vector<int>& order)
+{
+    QStringList paths;
+    paths.reserve(int(order.size()));
+    for (int k : order)
+        paths.append(Joined({folder, u"/", names[entries[size_t(k)].name]}));
+    return paths;
+}
+
+// Two-level frames' paths are rebuilt from the shared part, the variable part
+// and the extension of the first listed name, whatever the frames' own
+// extensions are.
+QStringList RebuiltPathsOf(const QString& folder, const QStringList& names, const Chosen& chosen,
+                           const std::vector<int>& order)
+{
+    const QString dotExtension = QLatin1Char('.') + imageformats::ExtensionOf(names.first()).toString();
+    QStringList paths;
+    paths.reserve(int(order.size()));
+    for (int k : order) {
+        const NumberedName& entry = chosen.entries[size_t(k)];
+        const QStringView variable = VariablePart(names[entry.name], entry);
+        paths.append(chosen.leading ? Joined({folder, u"/", chosen.commonName, variable, dotExtension})
+                                    : Joined({folder, u"/", variable, chosen.commonName, dotExtension}));
+    }
+    return paths;
+}
+
 } // namespace
 
 bool IsAcceptedImageName(const QString& name)
@@ -461,10 +626,7 @@ int StemLength(const QString& name)
     return std::max(0, int(name.size()) - extBytes - 1);
 }
 
-QString Stem(const QString& name)
-{
-    return name.left(StemLength(name));
-}
+QString Stem(const QString& name) { return name.left(StemLength(name)); }
 
 bool IsDigitsOnlyStem(const QString& name)
 {
@@ -474,10 +636,7 @@ bool IsDigitsOnlyStem(const QString& name)
     return !stem.isEmpty() && std::all_of(stem.begin(), stem.end(), IsAsciiDigit);
 }
 
-bool NaturalLess(const QString& a, const QString& b)
-{
-    return CompareNames(a, a.toLower(), b, b.toLower()) < 0;
-}
+bool NaturalLess(const QString& a, const QString& b) { return CompareNames(a, a.toLower(), b, b.toLower()) < 0; }
 
 std::optional<QString> CommonLeadingPart(const QStringList& names)
 {
@@ -488,8 +647,8 @@ std::optional<QString> CommonLeadingPart(const QStringList& names)
     // No two names carry a number after the same part: the part most names
     // share, which may run past a shorter name's stem.
     const std::vector<QStringView> texts(names.begin(), names.end());
-    const Winner w = FindSharedPart(texts, stems, SharedPrefixLength,
-                                    [](QStringView t) { return t.front().unicode(); });
+    const Winner w =
+        FindSharedPart(texts, stems, SharedPrefixLength, [](QStringView t) { return t.front().unicode(); });
     if (w.count <= 1)
         return std::nullopt;
     return names[w.text].left(w.length);
@@ -501,8 +660,7 @@ QString CommonTrailingPart(const QStringList& names)
     if (const Winner numbered = FindNumberedPart<BackEnd>(stems); numbered.count > 1)
         return stems[size_t(numbered.text)].right(numbered.length).toString();
 
-    const Winner w = FindSharedPart(stems, stems, SharedSuffixLength,
-                                    [](QStringView t) { return t.back().unicode(); });
+    const Winner w = FindSharedPart(stems, stems, SharedSuffixLength, [](QStringView t) { return t.back().unicode(); });
     if (w.text < 0)
         return QString();
     return stems[size_t(w.text)].right(w.length).toString();
@@ -513,160 +671,41 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& keys)
     const int n = int(keys.size());
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
 
     MarkTree smaller(n);
     std::vector<int> members;
-    for (int start = 0; start < n;) {
-        int end = start + 1;
-        while (end < n && keys[size_t(order[size_t(end)])] == keys[size_t(order[size_t(start)])])
-            ++end;
-        if (end - start > 1) {
-            members.assign(order.begin() + start, order.begin() + end);
-            ArrangeTies(members, smaller, n);
-            std::copy(members.begin(), members.end(), order.begin() + start);
-        }
-        for (int k = start; k < end; ++k)
-            smaller.Add(order[size_t(k)], 1);
-        start = end;
-    }
+    ForEachRunOfEqualKeys(
+        order.size(), [&](size_t k) { return keys[size_t(order[k])]; },
+        [&](size_t start, size_t end) {
+            if (end - start > 1) {
+                members.assign(order.begin() + long(start), order.begin() + long(end));
+                ArrangeTies(members, smaller, n);
+                std::copy(members.begin(), members.end(), order.begin() + long(start));
+            }
+            for (size_t k = start; k < end; ++k)
+                smaller.Add(order[k], 1);
+        });
     return order;
 }
 
 Selection SelectFrames(const QString& folder, const QStringList& names, const QString& commonName)
 {
+    Chosen chosen = ChooseNames(names, commonName);
     Selection result;
-    result.commonName = commonName;
-
-    std::vector<NumberedName> numbered;
-    // Names of digits alone share no part with each other that is not part
-    // of their numbers ("1" of 1, 10, 11, 12): when they make up at least
-    // half of the listing, they are the frames, read whole.
-    const auto digitNames = std::count_if(names.begin(), names.end(), IsDigitsOnlyStem);
-    const bool digitsAlone = digitNames > 0 && 2 * digitNames >= names.size();
-    if (digitsAlone)
-        result.commonName.clear();
-    for (int i = 0; i < names.size(); ++i) {
-        if (digitsAlone ? IsDigitsOnlyStem(names[i]) : HasPrefix(names[i], commonName))
-            numbered.push_back(NumberedName{0, 0, i, 0, 0});
-    }
-    // Fewer than half (rounded down) of the names start with the leading
-    // part: the frames are told apart by a shared trailing part instead.
-    const bool leading = digitsAlone || int(numbered.size()) >= names.size() / 2;
-    if (!leading) {
-        result.commonName = CommonTrailingPart(names);
-        numbered.clear();
-        for (int i = 0; i < names.size(); ++i) {
-            if (HasSuffix(QStringView(names[i]).left(StemLength(names[i])), result.commonName))
-                numbered.push_back(NumberedName{0, 0, i, 0, 0});
-        }
-    }
-    const int common = int(result.commonName.size());
-    for (NumberedName& entry : numbered) {
-        const int stemLength = StemLength(names[entry.name]);
-        // A leading part may be longer than a selected name's stem; its
-        // variable part is then empty.
-        entry.start = leading ? std::min(common, stemLength) : 0;
-        entry.length = leading ? stemLength - entry.start : stemLength - common;
-    }
-    // Images that merely share the part (frame_cover.png beside frame_1.png
-    // ...) are not frames.
-    if (leading)
-        KeepNumbered<FrontEnd>(numbered, names);
+    result.commonName = chosen.commonName;
+    if (chosen.leading)
+        KeepNumbered<FrontEnd>(chosen.entries, names);
     else
-        KeepNumbered<BackEnd>(numbered, names);
-    if (numbered.empty())
+        KeepNumbered<BackEnd>(chosen.entries, names);
+    if (chosen.entries.empty())
         return result;
 
-    bool twoLevel = false;
-    for (NumberedName& entry : numbered) {
-        const QString& name = names[entry.name];
-        const int underscore = int(VariablePart(name, entry).indexOf(QLatin1Char('_')));
-        if (underscore < 0) {
-            entry.first = IntegerReading(name, entry.start, entry.length);
-            continue;
-        }
-        twoLevel = true;
-        entry.first = IntegerReading(name, entry.start, underscore);
-        const int restStart = entry.start + underscore + 1;
-        const int restLength = entry.length - underscore - 1;
-        entry.second = QStringView(name).mid(restStart, restLength).contains(QLatin1Char('_'))
-            ? name.mid(restStart, restLength).remove(QLatin1Char('_')).toInt()
-            : IntegerReading(name, restStart, restLength);
-    }
-
-    const QString separator = QStringLiteral("/");
-    if (!twoLevel) {
-        // By number; names reading the same number (every name whose number
-        // is not a plain number reads 0) all stay, in natural order.
-        std::vector<int> order(numbered.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return numbered[size_t(a)].first < numbered[size_t(b)].first; });
-        std::vector<std::pair<QString, int>> ties; // folded name, entry of `numbered`
-        for (size_t start = 0; start < order.size();) {
-            size_t end = start + 1;
-            while (end < order.size() && numbered[size_t(order[end])].first == numbered[size_t(order[start])].first)
-                ++end;
-            if (end - start > 1) {
-                ties.clear();
-                for (size_t k = start; k < end; ++k) {
-                    const int name = numbered[size_t(order[k])].name;
-                    ties.emplace_back(names[name].toLower(), order[k]);
-                }
-                std::sort(ties.begin(), ties.end(), [&](const auto& a, const auto& b) {
-                    return CompareNames(names[numbered[size_t(a.second)].name], a.first,
-                                        names[numbered[size_t(b.second)].name], b.first) < 0;
-                });
-                for (size_t k = start; k < end; ++k)
-                    order[k] = ties[k - start].second;
-            }
-            start = end;
-        }
-        result.framePaths.reserve(int(order.size()));
-        for (int k : order)
-            result.framePaths.append(Joined({folder, separator, names[numbered[size_t(k)].name]}));
+    if (!ReadNumbers(chosen.entries, names)) {
+        result.framePaths = PathsOf(folder, names, chosen.entries, OneLevelOrder(chosen.entries, names));
         return result;
     }
-
-    // Two levels: sort by first number, then each run of equal first numbers
-    // by second number, each with the exchange sort's own tie order. A name
-    // without an underscore takes part with second number 0.
-    std::vector<int> firstKeys(numbered.size());
-    for (size_t k = 0; k < numbered.size(); ++k)
-        firstKeys[k] = numbered[k].first;
-    std::vector<int> order = ExchangeSortOrder(firstKeys);
-
-    std::vector<int> secondKeys;
-    std::vector<int> run;
-    for (size_t start = 0; start < order.size();) {
-        size_t end = start + 1;
-        while (end < order.size() && firstKeys[size_t(order[end])] == firstKeys[size_t(order[start])])
-            ++end;
-        if (end - start > 1) {
-            secondKeys.clear();
-            for (size_t k = start; k < end; ++k)
-                secondKeys.push_back(numbered[size_t(order[k])].second);
-            const std::vector<int> within = ExchangeSortOrder(secondKeys);
-            run.assign(order.begin() + long(start), order.begin() + long(end));
-            for (size_t k = 0; k < within.size(); ++k)
-                order[start + k] = run[size_t(within[k])];
-        }
-        start = end;
-    }
-
-    // The paths are rebuilt from the variable parts with the extension of
-    // the first listed name, whatever the frames' own extensions are.
-    const QString dotExtension = QLatin1Char('.') + ExtensionOf(names.first());
-    result.framePaths.reserve(int(order.size()));
-    for (int k : order) {
-        const NumberedName& entry = numbered[size_t(k)];
-        const QStringView variable = QStringView(names[entry.name]).mid(entry.start, entry.length);
-        result.framePaths.append(leading
-            ? Joined({folder, separator, result.commonName, variable, dotExtension})
-            : Joined({folder, separator, variable, result.commonName, dotExtension}));
-    }
+    result.framePaths = RebuiltPathsOf(folder, names, chosen, TwoLevelOrder(chosen.entries));
     return result;
 }
 

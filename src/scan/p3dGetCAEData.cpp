@@ -12,6 +12,15 @@ p3dGetCAEData::p3dGetCAEData() = default;
 
 p3dGetCAEData::~p3dGetCAEData() = default;
 
+p3dGetCAEData p3dGetCAEData::Scan(const QString& folder)
+{
+    p3dGetCAEData scanner;
+    scanner.m_sImageFolder = folder;
+    scanner.GetFilesFromDirectory();
+    scanner.GetCAEData();
+    return scanner;
+}
+
 bool p3dGetCAEData::GetFilesFromDirectory()
 {
     // Regular, visible files whose names hold a dot, in case-insensitive name
@@ -52,8 +61,7 @@ bool p3dGetCAEData::GetCAEData()
 {
     // Falls back to the shared trailing part (see GetCommonFileNameFromRear)
     // when too few names start with the leading one.
-    const frameseq::Selection selection =
-        frameseq::SelectFrames(m_sImageFolder, m_lstImageFiles, m_sCommonName);
+    const frameseq::Selection selection = frameseq::SelectFrames(m_sImageFolder, m_lstImageFiles, m_sCommonName);
     m_sCommonName = selection.commonName;
     m_lstFramePaths.append(selection.framePaths);
     return true;

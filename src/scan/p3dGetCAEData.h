@@ -8,11 +8,17 @@
 // part of their names the frames share, and leaves the frames' full paths in
 // frame order in m_lstFramePaths. It never logs and always reports success;
 // an unusable folder shows as an empty m_lstFramePaths, images it cannot
-// name exactly in m_lstUnreadableNames.
+// name exactly in m_lstUnreadableNames. Its lists are only appended to, as
+// its documented interface says: a scan starts from a fresh scanner, which
+// Scan gives. GetCommonFileNameFromRear and DeleteImageFiles belong to that
+// interface only: the job does not call them.
 class p3dGetCAEData {
 public:
     p3dGetCAEData();
     virtual ~p3dGetCAEData();
+
+    // A fresh scanner that has listed `folder` and selected its frames.
+    static p3dGetCAEData Scan(const QString& folder);
 
     bool GetFilesFromDirectory();
     bool GetCommonFileName();

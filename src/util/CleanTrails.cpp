@@ -29,8 +29,7 @@ bool IsSweptName(const QString& name)
     // The names a QDir listing with "*.*" and without hidden entries would show.
     if (name.startsWith('.') || !name.contains('.'))
         return false;
-    return !imageformats::KeptBySweep(imageformats::ExtensionOf(name))
-        && name.contains("pltImg", Qt::CaseInsensitive);
+    return !imageformats::KeptBySweep(imageformats::ExtensionOf(name)) && name.contains("pltImg", Qt::CaseInsensitive);
 }
 
 bool CleanTrails(QString folder)

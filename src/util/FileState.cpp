@@ -25,8 +25,9 @@ std::optional<FileState> StateOf(const QString& path)
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return FileState{info.st_dev,          info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim),
-                     quint64(info.st_nlink)};
+    return FileState{
+        info.st_dev,           info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim),
+        quint64(info.st_nlink)};
 }
 
 bool SameFile(const FileState& a, const FileState& b) { return a.device == b.device && a.inode == b.inode; }

@@ -10,9 +10,9 @@ namespace fsutil {
 // What a stat of a path (following links) tells about the file: which file it
 // is, and enough to see whether anything wrote to it since.
 struct FileState {
-    quint64 device = 0, inode = 0;                   // which file
+    quint64 device = 0, inode = 0;                  // which file
     qint64 size = 0, modifiedNs = 0, changedNs = 0; // whether it changed
-    quint64 links = 1;                               // how many names it has (hard links)
+    quint64 links = 1;                              // how many names it has (hard links)
 
     bool operator==(const FileState& other) const;
     bool operator!=(const FileState& other) const { return !(*this == other); }

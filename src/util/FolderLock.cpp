@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace fsutil {
+
 FolderLock::~FolderLock() { Release(); }
 
 void FolderLock::Release()
@@ -39,3 +41,5 @@ FolderLock::State FolderLock::Acquire(const QString& folder)
     m_state = State::Held;
     return m_state;
 }
+
+} // namespace fsutil

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace fsutil {
+
 // An advisory lock on a hidden file in a folder, held until the object goes
 // away (or the process ends). Two runs of the tool on one working folder
 // would otherwise stage, sweep and delete each other's temporary files.
@@ -30,3 +32,5 @@ private:
     State m_state = State::NotTried;
     QString m_refusal;
 };
+
+} // namespace fsutil

@@ -21,19 +21,16 @@ const ImageExtension kExtensions[] = {
     {"bmp", "BMP", true}, {"png", "PNG", true},   {"gif", "GIF", true},
 };
 
-// Folds only A-Z, whatever the locale, so that look-alike letters such as
-// U+0130 never match; at(i) is the code of the text's i-th character.
-template <typename At>
-bool EqualsFoldingAscii(At at, qsizetype size, const char* lower)
+unsigned FoldedAscii(unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// at(i) is the code of the text's i-th character.
+template <typename At> bool EqualsFoldingAscii(At at, qsizetype size, const char* lower)
 {
     qsizetype i = 0;
     for (; lower[i] != '\0'; ++i) {
         if (i >= size)
             return false;
-        unsigned c = at(i);
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(lower[i]))
+        if (FoldedAscii(at(i)) != static_cast<unsigned char>(lower[i]))
             return false;
     }
     return i == size;
@@ -52,14 +49,29 @@ bool EqualsFoldingAscii(const char* raw, const char* lower)
 
 const ImageExtension* Find(QStringView extension)
 {
-    const auto found = std::find_if(std::begin(kExtensions), std::end(kExtensions),
-                                    [extension](const ImageExtension& known) {
-                                        return EqualsFoldingAscii(extension, known.extension);
-                                    });
+    const auto found =
+        std::find_if(std::begin(kExtensions), std::end(kExtensions), [extension](const ImageExtension& known) {
+            return EqualsFoldingAscii(extension, known.extension);
+        });
     return found == std::end(kExtensions) ? nullptr : found;
 }
 
 } // namespace
+
+bool SameExtension(QStringView extension, const char* lowerAscii) { return EqualsFoldingAscii(extension, lowerAscii); }
+
+bool SameExtension(const char* rawExtension, const char* lowerAscii)
+{
+    return EqualsFoldingAscii(rawExtension, lowerAscii);
+}
+
+QString FoldedExtension(QStringView extension)
+{
+    QString folded = extension.toString();
+    for (QChar& c : folded)
+        c = QChar(char16_t(FoldedAscii(c.unicode())));
+    return folded;
+}
 
 QStringView FileNameOf(const QString& path) { return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 

@@ -5,7 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-MemoryFile::MemoryFile(const char* name) : m_fd(::memfd_create(name, MFD_CLOEXEC)) {}
+namespace fsutil {
+
+MemoryFile::MemoryFile(const char* name)
+    : m_fd(::memfd_create(name, MFD_CLOEXEC))
+{
+}
 
 MemoryFile::~MemoryFile()
 {
@@ -31,3 +36,5 @@ void MemoryFile::Clear()
     if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
         ::lseek(m_fd, 0, SEEK_SET);
 }
+
+} // namespace fsutil

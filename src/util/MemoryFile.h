@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace fsutil {
+
 // An anonymous file in memory that a path reaches while the object lives:
 // small captures (a child's answer) that must never be left on disk, not
 // even when the process is killed.
@@ -25,3 +27,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+} // namespace fsutil

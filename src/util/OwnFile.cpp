@@ -68,7 +68,7 @@ OwnFile OwnFile::Open(const QByteArray& name, Access access, mode_t mode)
             file.m_error = SystemReason(error);
         return file;
     }
-    struct stat opened{};
+    struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         file.m_refusal = NotARegularFileText(path, opened.st_mode);
         ::close(fd);
@@ -92,7 +92,9 @@ OwnFile::~OwnFile()
 }
 
 OwnFile::OwnFile(OwnFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_refusal(std::move(other.m_refusal)), m_error(std::move(other.m_error))
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_refusal(std::move(other.m_refusal))
+    , m_error(std::move(other.m_error))
 {
 }
 

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <typename Str>
-Str TextAfterLastDot(const Str& path)
+template <typename Str> Str TextAfterLastDot(const Str& path)
 {
     const auto dot = path.rfind('.');
     return dot == Str::npos ? Str() : path.substr(dot + 1);
@@ -122,10 +121,7 @@ std::wstring pxGlobals::encodeString1(const std::string& text, int /*codePage*/)
     return wide;
 }
 
-std::wstring pxGlobals::GetAppPath()
-{
-    return GetPathFromFileName(ToWide(QCoreApplication::applicationFilePath()));
-}
+std::wstring pxGlobals::GetAppPath() { return GetPathFromFileName(ToWide(QCoreApplication::applicationFilePath())); }
 
 bool pxGlobals::IsFileExist(const QString& path)
 {

@@ -4,7 +4,11 @@
 #include <string>
 
 // Stateless path and string helpers. Narrow strings hold bytes (UTF-8 when they
-// come from a QString); wide strings hold one code point per element.
+// come from a QString); wide strings hold one code point per element. Part of
+// the tool's documented interface: the job itself calls only GetFileExtn and
+// IsFileExist; the rest is kept for that interface and its tests. StrCompare
+// folds letter case by the process's locale; the tool's own decisions on
+// extensions fold with ImageFormats (A-Z only).
 class pxGlobals {
 public:
     pxGlobals() {}

@@ -102,8 +102,8 @@ void plUtils::LogMsg(std::string message, bool close)
 std::string plUtils::FormatLogLine(const std::tm& t, const std::string& message)
 {
     return "[" + std::to_string(t.tm_hour) + ":" + std::to_string(t.tm_min) + ":" + std::to_string(t.tm_sec) + ", "
-        + std::to_string(t.tm_mday) + "-" + std::to_string(t.tm_mon + 1) + "-" + std::to_string(t.tm_year + 1900)
-        + "] " + message + "\n";
+        + std::to_string(t.tm_mday) + "-" + std::to_string(t.tm_mon + 1) + "-" + std::to_string(t.tm_year + 1900) + "] "
+        + message + "\n";
 }
 
 const char* plUtils::GetPellixTempPath()

@@ -6,7 +6,9 @@
 #include <string>
 
 // The run log (one plain-text file, one time-stamped line per step), the
-// temporary folders it may live in, and a few narrow file-name helpers.
+// temporary folders it may live in, and a few narrow file-name helpers. The
+// job uses the log; the file-name helpers are kept for the documented
+// interface and its tests.
 class plUtils {
 public:
     plUtils() {}

@@ -236,20 +236,10 @@ struct DecimalCase {
 };
 
 const DecimalCase kDecimals[] = {
-    {"2.5", 2.5, true},
-    {"2,5", 2.5, true},
-    {"0,5", 0.5, true},
-    {"0.5", 0.5, true},
-    {"-1,25", -1.25, true},
-    {"1e1", 10.0, true},
-    {"1,5e1", 15.0, true},
-    {" 3", 3.0, true},
-    {"2.5x", 2.5, false},
-    {"2,5x", 2.5, false},
-    {"3 ", 3.0, false},
-    {"1,000.5", 1.0, false}, // a comma is the point, never a thousands separator
-    {"abc", 0.0, false},
-    {"", 0.0, false},
+    {"2.5", 2.5, true},  {"2,5", 2.5, true},      {"0,5", 0.5, true}, {"0.5", 0.5, true},   {"-1,25", -1.25, true},
+    {"1e1", 10.0, true}, {"1,5e1", 15.0, true},   {" 3", 3.0, true},  {"2.5x", 2.5, false}, {"2,5x", 2.5, false},
+    {"3 ", 3.0, false},  {"1,000.5", 1.0, false}, // a comma is the point, never a thousands separator
+    {"abc", 0.0, false}, {"", 0.0, false},
 };
 
 void ExpectTheSameNumbersInThisLocale()
@@ -327,7 +317,8 @@ TEST(UnreadablePathsText, NamesEveryPathThatIsNotUtf8)
          {{"working folder", "/w"}, {"image folder", "/in"}, {"output", "o_F\xeate.gif"}},
          "the output \"o_F\\xeate.gif\" is not valid UTF-8, so the tool cannot name it exactly; use a UTF-8 name "
          "(convmv -f latin1 -t utf8 --notest NAME renames an existing file or folder)"},
-        {"an overlong sequence", {{"image folder", "/in\xc0\xaf"}},
+        {"an overlong sequence",
+         {{"image folder", "/in\xc0\xaf"}},
          "the image folder \"/in\\xc0\\xaf\" is not valid UTF-8, so the tool cannot name it exactly; use a UTF-8 "
          "name (convmv -f latin1 -t utf8 --notest NAME renames an existing file or folder)"},
         {"two of three",

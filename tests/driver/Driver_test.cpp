@@ -128,23 +128,23 @@ TEST(HelpAskedFor, OnlyWhenTheFirstArgumentIsNoFolder)
     const struct {
         const char* first;
         bool namesAFolder;
-        HelpText help;
+        console::HelpText help;
     } cases[] = {
-        {"/gif", false, HelpText::Gif},
-        {"/gif", true, HelpText::Gif}, // exactly "/gif" asks even where such a folder exists
-        {"/avi", true, HelpText::Avi},
-        {"/avi", false, HelpText::Avi},
-        {"/home/u/gifs/work", true, HelpText::None},
-        {"/tmp/avi_renders", true, HelpText::None},
-        {"/home/u/gifs/work", false, HelpText::Gif},
-        {"/tmp/avi_renders", false, HelpText::Avi},
-        {"x/avi/gif", false, HelpText::Gif}, // both: the GIF help, as ever
-        {"/tmp/work", false, HelpText::None},
-        {"/GIF", false, HelpText::None},
+        {"/gif", false, console::HelpText::Gif},
+        {"/gif", true, console::HelpText::Gif}, // exactly "/gif" asks even where such a folder exists
+        {"/avi", true, console::HelpText::Avi},
+        {"/avi", false, console::HelpText::Avi},
+        {"/home/u/gifs/work", true, console::HelpText::None},
+        {"/tmp/avi_renders", true, console::HelpText::None},
+        {"/home/u/gifs/work", false, console::HelpText::Gif},
+        {"/tmp/avi_renders", false, console::HelpText::Avi},
+        {"x/avi/gif", false, console::HelpText::Gif}, // both: the GIF help, as ever
+        {"/tmp/work", false, console::HelpText::None},
+        {"/GIF", false, console::HelpText::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.first) + (c.namesAFolder ? " (a folder)" : ""));
-        EXPECT_EQ(HelpAskedFor(c.first, c.namesAFolder), c.help);
+        EXPECT_EQ(console::HelpAskedFor(c.first, c.namesAFolder), c.help);
     }
 }
 
@@ -157,8 +157,8 @@ TEST(EncoderSettings, ResolvedFromTheEnvironment)
 {
     const struct {
         const char* name;
-        const char* pellixDir;  // nullptr: unset
-        const char* timeout;    // nullptr: unset
+        const char* pellixDir; // nullptr: unset
+        const char* timeout;   // nullptr: unset
         std::optional<QString> expectedDir;
         int limitMs;
         bool limitValid;

@@ -19,22 +19,22 @@ TEST(RequestOf, HelpAndVersionOnlyAsTheOneArgument)
 {
     const struct {
         std::vector<std::string> args; // after the program name
-        ConsoleRequest request;
+        console::ConsoleRequest request;
     } cases[] = {
-        {{}, ConsoleRequest::Usage},
-        {{"--help"}, ConsoleRequest::Help},
-        {{"-h"}, ConsoleRequest::Help},
-        {{"--version"}, ConsoleRequest::Version},
-        {{"--help", "--help"}, ConsoleRequest::Run},
-        {{"/data/work", "--version"}, ConsoleRequest::Run},
-        {{"--HELP"}, ConsoleRequest::Run},
-        {{"-help"}, ConsoleRequest::Run},
-        {{"--help="}, ConsoleRequest::Run},
-        {{"-H"}, ConsoleRequest::Run},
-        {{"-V"}, ConsoleRequest::Run},
-        {{"/data/--help"}, ConsoleRequest::Run},
-        {{"/gif"}, ConsoleRequest::Run},
-        {{""}, ConsoleRequest::Run},
+        {{}, console::ConsoleRequest::Usage},
+        {{"--help"}, console::ConsoleRequest::Help},
+        {{"-h"}, console::ConsoleRequest::Help},
+        {{"--version"}, console::ConsoleRequest::Version},
+        {{"--help", "--help"}, console::ConsoleRequest::Run},
+        {{"/data/work", "--version"}, console::ConsoleRequest::Run},
+        {{"--HELP"}, console::ConsoleRequest::Run},
+        {{"-help"}, console::ConsoleRequest::Run},
+        {{"--help="}, console::ConsoleRequest::Run},
+        {{"-H"}, console::ConsoleRequest::Run},
+        {{"-V"}, console::ConsoleRequest::Run},
+        {{"/data/--help"}, console::ConsoleRequest::Run},
+        {{"/gif"}, console::ConsoleRequest::Run},
+        {{""}, console::ConsoleRequest::Run},
     };
     for (const auto& c : cases) {
         std::vector<std::string> storage = c.args;
@@ -47,7 +47,7 @@ TEST(RequestOf, HelpAndVersionOnlyAsTheOneArgument)
         for (const auto& arg : c.args)
             name += "'" + arg + "' ";
         SCOPED_TRACE(name);
-        EXPECT_EQ(RequestOf(static_cast<int>(storage.size()), argv.data()), c.request);
+        EXPECT_EQ(console::RequestOf(static_cast<int>(storage.size()), argv.data()), c.request);
     }
 }
 

@@ -45,15 +45,13 @@ TEST(WorkingFolderRules, OnlyAFolderOfTheUsersOwnThatNobodyElseMayWriteIsTaken)
         {"0555, the user's (not writable is not this check's business)", Facts(1000, 100, 0555), kAnn, ""},
         {"0775 of the user's private group", Facts(1000, 1000, 0775, "ann", {"ann"}), kAnn, ""},
         {"0775 of the user's private group, listed twice", Facts(1000, 1000, 0775, "ann", {"ann", "ann"}), kAnn, ""},
-        {"0775 of the private group with another member",
-         Facts(1000, 1000, 0775, "ann", {"ann", "bob"}), kAnn,
+        {"0775 of the private group with another member", Facts(1000, 1000, 0775, "ann", {"ann", "bob"}), kAnn,
          "the working folder " + w + " is writable by the group ann, which is not your own private group (" + chmod
              + ")"},
         {"0775 of a shared group", Facts(1000, 100, 0775, "users", {}), kAnn,
          "the working folder " + w + " is writable by the group users, which is not your own private group (" + chmod
              + ")"},
-        {"0775 of a group named after the user that is not the user's own",
-         Facts(1000, 1001, 0775, "ann", {}), kAnn,
+        {"0775 of a group named after the user that is not the user's own", Facts(1000, 1001, 0775, "ann", {}), kAnn,
          "the working folder " + w + " is writable by the group ann, which is not your own private group (" + chmod
              + ")"},
         {"0775 of the primary group of a user the database does not know", Facts(1000, 1000, 0775, "1000", {}),
@@ -67,13 +65,11 @@ TEST(WorkingFolderRules, OnlyAFolderOfTheUsersOwnThatNobodyElseMayWriteIsTaken)
         {"1777, sticky like /tmp", Facts(0, 0, 01777, "root", {}), User{0, "root", 0},
          "the working folder " + w + " is writable by every user, who could plant links there (" + chmod + ")"},
         {"0700, another user's", Facts(65534, 65534, 0700), kAnn,
-         "the working folder " + w + " belongs to another user (uid 65534), who could plant links there (" + own
-             + ")"},
+         "the working folder " + w + " belongs to another user (uid 65534), who could plant links there (" + own + ")"},
         {"0755, root's, for a user", Facts(0, 0, 0755), kAnn,
          "the working folder " + w + " belongs to another user (uid 0), who could plant links there (" + own + ")"},
         {"0700, the user's, for root", Facts(1000, 1000, 0700), User{0, "root", 0},
-         "the working folder " + w + " belongs to another user (uid 1000), who could plant links there (" + own
-             + ")"},
+         "the working folder " + w + " belongs to another user (uid 1000), who could plant links there (" + own + ")"},
         {"0775 of root's private group, for root", Facts(0, 0, 0775, "root", {"root"}), User{0, "root", 0}, ""},
     };
     for (const auto& c : cases) {

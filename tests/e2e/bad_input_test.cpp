@@ -56,17 +56,17 @@ struct Scene {
     Encoder encoder = Encoder::Fake;
     QString setupError;
 
-    QStringList args;                 // the tool's arguments; the tool runs in the scratch root
-    QString work = "work";            // the working folder; empty: no log may appear anywhere
-    QString output = "out/anim.gif";  // the animation the run writes (or must not write)
-    bool outputReplaced = false;      // an earlier file under the output's name may be replaced
+    QStringList args;                // the tool's arguments; the tool runs in the scratch root
+    QString work = "work";           // the working folder; empty: no log may appear anywhere
+    QString output = "out/anim.gif"; // the animation the run writes (or must not write)
+    bool outputReplaced = false;     // an earlier file under the output's name may be replaced
     Console console = Console::Success;
     // Messages the log holds in this order. "text*": a message starting with
     // text; "~text": a message containing text.
     QStringList log;
-    bool wholeJobLog = false;         // `log` is all the log holds after the argument line
-    QStringList frames;               // success: the sources the encoder gets, in frame order
-    QStringList fakeArgs;             // fake encoder: consecutive arguments of its first call
+    bool wholeJobLog = false; // `log` is all the log holds after the argument line
+    QStringList frames;       // success: the sources the encoder gets, in frame order
+    QStringList fakeArgs;     // fake encoder: consecutive arguments of its first call
     QMap<QString, QString> environment;
     QList<QPair<QString, int>> modes; // permissions set last, as (path, mode)
     QStringList runnerOwns;           // paths the unprivileged runner must be able to write to
@@ -126,7 +126,10 @@ bool HardLinksToOthersFilesRefused()
 // the built tool, which finds the real ffmpeg beside it.
 class BadInputTest : public ToolBesideFakeEncoder, public ::testing::WithParamInterface<BadInputCase> {
 protected:
-    BadInputTest() : ToolBesideFakeEncoder(Install::Nothing) {}
+    BadInputTest()
+        : ToolBesideFakeEncoder(Install::Nothing)
+    {
+    }
 
     void TearDown() override
     {
@@ -294,8 +297,8 @@ const BadInputCase kWorkingFolderCases[] = {
          s.basicArgs();
          s.console = Console::Failure;
          s.log = QStringList{kCreator + "RenameTheImageFiles():CopyFile failed: " + s.at("in/frame_1.png") + " -> "
-                      + s.at("work/_console_pltImgTemp_1.png"),
-                  kJobFailed};
+                                 + s.at("work/_console_pltImgTemp_1.png"),
+                             kJobFailed};
      }},
     {"RegularFile", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
@@ -395,7 +398,8 @@ const BadInputCase kImageFolderCases[] = {
      }},
     {"HoldingNoImage", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         for (const char* name : {"notes.txt", "frame_1.png.txt", "png", ".hidden_1.png", "frame_2.PNG.bak", "frame_3.jpgx"})
+         for (const char* name :
+              {"notes.txt", "frame_1.png.txt", "png", ".hidden_1.png", "frame_2.PNG.bak", "frame_3.jpgx"})
              s.file(QString("in/") + name, "not an image of the series");
          s.dir("in/frame_4.png");
          s.file("in/frame_4.png/frame_5.png", "an image inside a subfolder");
@@ -431,8 +435,8 @@ const BadInputCase kImageFolderCases[] = {
          // Where the frame cannot be linked, its copy fails; a link is made, but the encoder cannot read it.
          if (HardLinksToOthersFilesRefused())
              s.log = QStringList{kCreator + "RenameTheImageFiles():CopyFile failed: " + s.at("in/frame_2.png") + " -> "
-                          + s.at("work/_console_pltImgTemp_2.png"),
-                      kJobFailed};
+                                     + s.at("work/_console_pltImgTemp_2.png"),
+                                 kJobFailed};
          else
              s.log = QStringList{kExitCodeFailure, kEncoderFailed, kJobFailed};
      }},
@@ -520,7 +524,9 @@ const BadInputCase kOutputCases[] = {
     {"ExistingGifIsReplaced", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.gif", {}); }},
     {"ExistingAviIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.avi", {}); }},
     {"ExistingMp4IsKept", Encoder::Real, Runner::Caller,
-     [](Scene& s) { ExistingOutput(s, "out/anim.mp4", {"-IMG_DIM", "64", "48"}); }},
+     [](Scene& s) {
+         ExistingOutput(s, "out/anim.mp4", {"-IMG_DIM", "64", "48"});
+     }},
     {"ExistingWmvIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.wmv", {}); }},
     {"ExistingMkvIsKept", Encoder::Real, Runner::Caller, [](Scene& s) { ExistingOutput(s, "out/anim.mkv", {}); }},
     {"SpacesGif", Encoder::Real, Runner::Caller,
@@ -615,10 +621,14 @@ void PassedValue(Scene& s, const QString& output, const QStringList& options, co
 
 const BadInputCase kOptionCases[] = {
     {"FrameRateZeroAvi", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.avi", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.avi", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange);
+     }},
     // A GIF has no use for -FR, but a rate of 0 is refused all the same.
     {"FrameRateZeroGif", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.gif", {"-FR", "0"}, QString("-FR 0 is not ") + kRateRange);
+     }},
     {"FrameRateNegativeMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          RefusedValue(s, "out/anim.mp4", {"-FR", "-5", "-IMG_DIM", "64", "48"}, QString("-FR -5 is not ") + kRateRange);
@@ -628,40 +638,56 @@ const BadInputCase kOptionCases[] = {
          RefusedValue(s, "out/anim.avi", {"-FR", "2147483648"}, QString("-FR 2147483648 is not ") + kRateRange);
      }},
     {"FrameRateNonNumericWmv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.wmv", {"-FR", "ten"}, QString("-FR ten is not ") + kRateRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.wmv", {"-FR", "ten"}, QString("-FR ten is not ") + kRateRange);
+     }},
     {"FrameRateOf100000DigitsAvi", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          RefusedValue(s, "out/anim.avi", {"-FR", Repeated('9', kLongArgument)},
                       "-FR " + Repeated('9', kLongArgument) + " is not " + kRateRange);
      }},
     {"FrameRateHighestAvi", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.avi", {"-FR", "1000"}, {"-framerate", "1000"}); }},
+     [](Scene& s) {
+         PassedValue(s, "out/anim.avi", {"-FR", "1000"}, {"-framerate", "1000"});
+     }},
     {"FactorZeroMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.mkv", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange);
+     }},
     {"FactorNegativeMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, QString("-SF -1.5 is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.mkv", {"-SF", "-1.5"}, QString("-SF -1.5 is not ") + kFactorRange);
+     }},
     {"FactorAbove2To31Mkv", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          PassedValue(s, "out/anim.mkv", {"-SF", "4294967296"},
                      {"-filter:v", "settb=AVTB,setpts=4.29497e+09*PTS,fps=16/4.29497e+09"});
      }},
     {"FactorNonNumericMkv", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.mkv", {"-sf", "half"}, QString("-sf half is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.mkv", {"-sf", "half"}, QString("-sf half is not ") + kFactorRange);
+     }},
     // A GIF shows at most 50 frames per second (delays of 2 hundredths): refused before anything is staged.
     {"FactorBelowOneHalfGif", Encoder::Fake, Runner::Caller,
      [](Scene& s) { TooFastForAGif(s, "0.4", "-SF 0.4 is below 0.5"); }},
     // The range of -SF is checked first.
     {"FactorZeroGif", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.gif", {"-SF", "0"}, QString("-SF 0 is not ") + kFactorRange);
+     }},
     {"FactorNegativeGif", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "-1"}, QString("-SF -1 is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.gif", {"-SF", "-1"}, QString("-SF -1 is not ") + kFactorRange);
+     }},
     {"FactorOneHalfGif", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          PassedValue(s, "out/anim.gif", {"-SF", "0.5"},
                      {"-vf", "settb=AVTB,setpts=0.5*PTS,fps=25/0.5,scale=-1:-1:flags=lanczos,palettegen"});
      }},
     {"FactorBeyondSinglePrecisionGif", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { RefusedValue(s, "out/anim.gif", {"-SF", "1e39"}, QString("-SF 1e39 is not ") + kFactorRange); }},
+     [](Scene& s) {
+         RefusedValue(s, "out/anim.gif", {"-SF", "1e39"}, QString("-SF 1e39 is not ") + kFactorRange);
+     }},
     {"SizeZeroMp4", Encoder::Real, Runner::Caller,
      [](Scene& s) {
          // ffmpeg keeps the frames' own size for 0.
@@ -685,14 +711,16 @@ const BadInputCase kOptionCases[] = {
                       QString("-IMG_DIM 2147483648 600 is not ") + kSizeRange);
      }},
     {"SizeAsOneArgumentMp4", Encoder::Fake, Runner::Caller,
-     [](Scene& s) { PassedValue(s, "out/anim.mp4", {"-IMG_DIM", "64x48"}, {"-vf", "scale=64:48"}); }},
+     [](Scene& s) {
+         PassedValue(s, "out/anim.mp4", {"-IMG_DIM", "64x48"}, {"-vf", "scale=64:48"});
+     }},
     {"DanglingFactor", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
          s.threeFrames();
          s.basicArgs({"-FR", "12", "-SF"});
          s.console = Console::Nothing;
          s.log = QStringList{kJob + "ParseCommandLineForAVI:option -SF is missing its value",
-                  kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
+                             kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
      }},
     {"DanglingSize", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
@@ -700,7 +728,7 @@ const BadInputCase kOptionCases[] = {
          s.basicArgs({"-img-dim"});
          s.console = Console::Nothing;
          s.log = QStringList{kJob + "ParseCommandLineForAVI:option -img-dim is missing its values",
-                  kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
+                             kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"};
      }},
     {"UnknownArgumentOf100000Characters", Encoder::Fake, Runner::Caller,
      [](Scene& s) {

@@ -40,12 +40,12 @@ TEST(ConcurrentRuns, DifferentWorkingFoldersOnOneImageFolderBothSucceed)
     const ToolRun gifRun = FinishProgram(*gif);
     const ToolRun mp4Run = FinishProgram(*mp4);
 
-    for (const auto& [run, folder, output] :
-         {std::make_tuple(gifRun, first, ws.out() + "/one.gif"), std::make_tuple(mp4Run, second, ws.out() + "/two.mp4")}) {
+    for (const auto& [run, folder, output] : {std::make_tuple(gifRun, first, ws.out() + "/one.gif"),
+                                              std::make_tuple(mp4Run, second, ws.out() + "/two.mp4")}) {
         SCOPED_TRACE(output.toStdString());
         ASSERT_TRUE(run.normalExit()) << run.describe();
-        EXPECT_EQ(run.out.toStdString(), kSuccessText)
-            << run.describe() << "\nlog:\n" << LogIn(folder).join('\n').toStdString();
+        EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                       << LogIn(folder).join('\n').toStdString();
         const Probe probe = ProbeVideo(output);
         EXPECT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
         EXPECT_EQ(probe.frames, frames);
@@ -75,8 +75,7 @@ const SameOutputCase kSameOutputCases[] = {
     {"Mp4", "same.mp4", false},
 };
 
-class SameOutputTest : public ::testing::TestWithParam<SameOutputCase> {
-};
+class SameOutputTest : public ::testing::TestWithParam<SameOutputCase> {};
 
 TEST_P(SameOutputTest, OutputIsOneJobsWholeMovie)
 {
@@ -90,7 +89,8 @@ TEST_P(SameOutputTest, OutputIsOneJobsWholeMovie)
     const Job jobs[] = {{ws.makeDir("work a"), ws.makeDir("in a"), 40}, {ws.makeDir("work b"), ws.makeDir("in b"), 30}};
     for (const Job& job : jobs) {
         QString errors;
-        ASSERT_TRUE(GenerateFrames(job.in, Names("f_%1.png", job.frames), kNoiseSource, &errors)) << errors.toStdString();
+        ASSERT_TRUE(GenerateFrames(job.in, Names("f_%1.png", job.frames), kNoiseSource, &errors))
+            << errors.toStdString();
     }
     const QString output = ws.out() + "/" + c.output;
 
@@ -116,8 +116,9 @@ TEST_P(SameOutputTest, OutputIsOneJobsWholeMovie)
                 EXPECT_TRUE(moved) << messages.join('\n').toStdString();
             } else {
                 EXPECT_EQ(runs[j].out.toStdString(), kFailureText) << runs[j].describe();
-                EXPECT_TRUE(LogHoldsInOrder(messages, {kCreator + "CreateAVI():the output " + output + " already exists*",
-                                                       kJob + "CreateMovie():AVI creation failed"}))
+                EXPECT_TRUE(LogHoldsInOrder(messages,
+                                            {kCreator + "CreateAVI():the output " + output + " already exists*",
+                                             kJob + "CreateMovie():AVI creation failed"}))
                     << messages.join('\n').toStdString();
             }
             // The log is cleared for the next round.
@@ -220,7 +221,8 @@ TEST_P(FinishingOrderTest, OutputIsTheMovieOfTheJobTheTypeKeeps)
             << logA.join('\n').toStdString();
         EXPECT_TRUE(logA.contains(kCreator + "CreateAVI():removed the unfinished output " + movieA))
             << logA.join('\n').toStdString();
-        EXPECT_EQ(ReadFile(output).toStdString(), QString("fake encoder output of call %1\n").arg(c.gateB).toStdString());
+        EXPECT_EQ(ReadFile(output).toStdString(),
+                  QString("fake encoder output of call %1\n").arg(c.gateB).toStdString());
     }
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.output}));
     for (const QString& folder : work)

@@ -22,8 +22,8 @@ const std::string kVersionLine = std::string("PellixAnimationConsole ") + kVersi
 const char* const kUsageMark = "@USAGE@"; // stands for the usage text in the tables
 
 // What standard error says of a working folder that does not exist.
-#define NO_FOLDER(folder)                                                                                           \
-    "PellixAnimationConsole: the working folder " folder " does not exist (create it, or give a folder of your "    \
+#define NO_FOLDER(folder)                                                                                              \
+    "PellixAnimationConsole: the working folder " folder " does not exist (create it, or give a folder of your "       \
     "own). Nothing was written.\n"
 
 // The scratch workspace with an empty temporary folder of its own: Qt and the
@@ -77,8 +77,7 @@ const RequestCase kRequests[] = {
     {"VersionBeforeTheOtherArguments", {"--version", "in", "out/anim.gif"}, 1, kFailureText, NO_FOLDER("--version")},
 };
 
-class RequestTest : public ConsoleTest, public ::testing::WithParamInterface<RequestCase> {
-};
+class RequestTest : public ConsoleTest, public ::testing::WithParamInterface<RequestCase> {};
 
 TEST_P(RequestTest, StreamExitStatusAndNothingCreated)
 {
@@ -120,7 +119,7 @@ TEST_F(ConsoleTest, UsageCoversArgumentsOptionsTypesFilesExitStatusAndTheManual)
         "man PellixAnimationConsole"};
     for (const char* text : wanted)
         EXPECT_TRUE(usage.contains(QString::fromUtf8(text))) << "the usage lacks '" << text << "':\n"
-                                                              << usage.toStdString();
+                                                             << usage.toStdString();
     // It reads on an 80-column terminal.
     for (const QString& line : usage.split('\n'))
         EXPECT_LE(line.size(), 80) << line.toStdString();
@@ -141,8 +140,7 @@ const PlatformCase kPlatforms[] = {
     {"MinimalPlatform", "minimal"},
 };
 
-class HeadlessRunTest : public ConsoleTest, public ::testing::WithParamInterface<PlatformCase> {
-};
+class HeadlessRunTest : public ConsoleTest, public ::testing::WithParamInterface<PlatformCase> {};
 
 TEST_P(HeadlessRunTest, GifRunSaysNothingOnStandardErrorAndLeavesNothingElse)
 {

@@ -25,13 +25,13 @@ enum class Placement { Beside, Nowhere, FolderBeside };
 
 struct FaultCase {
     const char* name;
-    Placement encoder;     // the fake encoder beside the tool, nothing, or a folder named ffmpeg
-    bool pellixDir;        // PELLIX_DIR names an empty folder (else it is unset)
-    const char* mode;      // FAKE_FFMPEG_MODE
-    const char* output;    // in out/
+    Placement encoder;  // the fake encoder beside the tool, nothing, or a folder named ffmpeg
+    bool pellixDir;     // PELLIX_DIR names an empty folder (else it is unset)
+    const char* mode;   // FAKE_FFMPEG_MODE
+    const char* output; // in out/
     bool succeeds;
-    QStringList log;       // messages in this order; "@P@" stands for the PELLIX_DIR folder
-    bool flooded;          // both capture files hold the encoder's 50 MiB
+    QStringList log; // messages in this order; "@P@" stands for the PELLIX_DIR folder
+    bool flooded;    // both capture files hold the encoder's 50 MiB
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -40,22 +40,55 @@ const QString kLocating = kCreator + "GetExternalAppPath():";
 const QString kJobFailed = kJob + "CreateMovie():AVI creation failed";
 
 const FaultCase kFaultCases[] = {
-    {"FloodOfBothStreamsGif", Placement::Beside, false, "flood", "anim.gif", true,
-     {kRunner + "done", kRunner + "done", kCreator + "CreateAVI():End"}, true},
-    {"FloodOfBothStreamsAvi", Placement::Beside, false, "flood", "anim.avi", true,
-     {kRunner + "done", kCreator + "CreateAVI():End"}, true},
-    {"MissingEverywhereAvi", Placement::Nowhere, false, "ok", "anim.avi", false,
-     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed}, false},
-    {"MissingUnderPellixDirGif", Placement::Nowhere, true, "ok", "anim.gif", false,
-     {kLocating + "PELLIX_DIR Path:@P@/PellixViewer/ffmpeg", kLocating + "App is missing", kJobFailed}, false},
-    {"OnlyAFolderNamedFfmpegMp4", Placement::FolderBeside, false, "ok", "anim.mp4", false,
-     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed}, false},
+    {"FloodOfBothStreamsGif",
+     Placement::Beside,
+     false,
+     "flood",
+     "anim.gif",
+     true,
+     {kRunner + "done", kRunner + "done", kCreator + "CreateAVI():End"},
+     true},
+    {"FloodOfBothStreamsAvi",
+     Placement::Beside,
+     false,
+     "flood",
+     "anim.avi",
+     true,
+     {kRunner + "done", kCreator + "CreateAVI():End"},
+     true},
+    {"MissingEverywhereAvi",
+     Placement::Nowhere,
+     false,
+     "ok",
+     "anim.avi",
+     false,
+     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed},
+     false},
+    {"MissingUnderPellixDirGif",
+     Placement::Nowhere,
+     true,
+     "ok",
+     "anim.gif",
+     false,
+     {kLocating + "PELLIX_DIR Path:@P@/PellixViewer/ffmpeg", kLocating + "App is missing", kJobFailed},
+     false},
+    {"OnlyAFolderNamedFfmpegMp4",
+     Placement::FolderBeside,
+     false,
+     "ok",
+     "anim.mp4",
+     false,
+     {kLocating + "App is not available at local folder", kLocating + "PELLIX_DIR is not set", kJobFailed},
+     false},
 };
 
 // The tool copy in bin/; each row places the encoder itself.
 class EncoderFaultTest : public ToolBesideFakeEncoder, public ::testing::WithParamInterface<FaultCase> {
 protected:
-    EncoderFaultTest() : ToolBesideFakeEncoder(Install::ToolOnly) {}
+    EncoderFaultTest()
+        : ToolBesideFakeEncoder(Install::ToolOnly)
+    {
+    }
 };
 
 // The first bytes of the file, without reading it all.

@@ -77,7 +77,7 @@ struct WrongContentCase {
     const char* name;
     const char* extension; // of the frames
     const char* output;
-    const char* holds;     // what the failure line says the first frame holds
+    const char* holds; // what the failure line says the first frame holds
 };
 
 void PrintTo(const WrongContentCase& c, std::ostream* out) { *out << c.name; }
@@ -89,8 +89,7 @@ const WrongContentCase kWrongContentCases[] = {
     {"TextNamedPngToMp4", "png", "anim.mp4", "is not a PNG image: it holds text (\"not an image 1\")"},
 };
 
-class WrongContentTest : public ::testing::TestWithParam<WrongContentCase> {
-};
+class WrongContentTest : public ::testing::TestWithParam<WrongContentCase> {};
 
 TEST_P(WrongContentTest, TheFirstSuchFrameIsNamedWithWhatItHolds)
 {
@@ -114,8 +113,9 @@ TEST_P(WrongContentTest, TheFirstSuchFrameIsNamedWithWhatItHolds)
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kFailureText);
     const QString line = "frame " + ws.in() + "/f_1." + c.extension + " " + c.holds;
-    EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()), {kRunner + "failed: *", kCreator + "CreateAVI():" + line,
-                                                   kJob + "CreateMovie():AVI creation failed"}));
+    EXPECT_TRUE(LogHoldsInOrder(
+        LogIn(ws.work()),
+        {kRunner + "failed: *", kCreator + "CreateAVI():" + line, kJob + "CreateMovie():AVI creation failed"}));
     EXPECT_EQ(run.err.toStdString(), ErrorLine(line, ws.work()));
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
 }
@@ -150,8 +150,7 @@ const OptionValueCase kOptionValueCases[] = {
      "own size)"},
 };
 
-class OptionValueTest : public ::testing::TestWithParam<OptionValueCase> {
-};
+class OptionValueTest : public ::testing::TestWithParam<OptionValueCase> {};
 
 TEST_P(OptionValueTest, RefusedWithOptionValueAndRange)
 {
@@ -166,8 +165,9 @@ TEST_P(OptionValueTest, RefusedWithOptionValueAndRange)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.toStdString(), "");
     EXPECT_EQ(run.err.toStdString(), ErrorLine(c.reason, ws.work()));
-    EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()), {kJob + "ParseCommandLineForAVI:" + c.reason,
-                                                   kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"}));
+    EXPECT_TRUE(LogHoldsInOrder(
+        LogIn(ws.work()),
+        {kJob + "ParseCommandLineForAVI:" + c.reason, kJob + "CreateMovie():ParseCommandLine failed ", kJob + "End"}));
     // Nothing staged, no encoder run.
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd({kLogName}));
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));

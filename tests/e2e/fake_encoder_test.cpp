@@ -38,7 +38,9 @@ protected:
     // "@VERSION@" for the version it reports.
     QString expand(QString text) const
     {
-        return text.replace("@TOOL@", tool).replace("@BIN@", bin).replace("@R@", ws.root())
+        return text.replace("@TOOL@", tool)
+            .replace("@BIN@", bin)
+            .replace("@R@", ws.root())
             .replace("@VERSION@", kVersion);
     }
     QStringList expand(const QStringList& texts) const
@@ -96,76 +98,153 @@ void PrintTo(const ArgListCase& c, std::ostream* out) { *out << c.name; }
 #define GIF_TIMING(factor) "settb=AVTB,setpts=" factor "*PTS,fps=25/" factor
 #define PALETTE_USE(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
 #define PALETTE_GEN(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos,palettegen"
-#define THREE {"frame_1.png", "frame_2.png", "frame_3.png"}
-#define PRODUCT_THREE {"_pltImgTemp_1.png", "_pltImgTemp_2.png", "_pltImgTemp_3.png"}
+#define THREE                                                                                                          \
+    {                                                                                                                  \
+        "frame_1.png", "frame_2.png", "frame_3.png"                                                                    \
+    }
+#define PRODUCT_THREE                                                                                                  \
+    {                                                                                                                  \
+        "_pltImgTemp_1.png", "_pltImgTemp_2.png", "_pltImgTemp_3.png"                                                  \
+    }
 
 const ArgListCase kArgListCases[] = {
-    {"GifDefaults", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.gif"},
+    {"GifDefaults",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.gif"},
      {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("1"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
-    {"GifUpperCaseWithRateAndFactor", "work", "in", THREE,
+    {"GifUpperCaseWithRateAndFactor",
+     "work",
+     "in",
+     THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.GIF", "-FR", "10", "-SF", "2.5"},
      {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("2.5"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("2.5"), "-y", "@R@/out/anim.GIF"}}},
-    {"GifLowerCaseOptionsLowestRateMillionFactor", "work", "in", THREE,
+    {"GifLowerCaseOptionsLowestRateMillionFactor",
+     "work",
+     "in",
+     THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.gif", "-fr", "1", "-sf", "1000000"},
      {{"-v", "warning", "-i", STAGED, "-vf", PALETTE_GEN("1e+06"), "-y", PALETTE},
       {"-v", "warning", "-i", STAGED, "-i", PALETTE, "-lavfi", PALETTE_USE("1e+06"), "-y", "@R@/out/anim.gif"}}},
-    {"Avi", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.avi", "-FR", "24"},
-     {{"-framerate", "24", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
-       "@R@/out/anim.avi"}}},
-    {"Mp4OddSizeMadeEven", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mp4", "-IMG_DIM", "801", "601"},
+    {"Avi",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.avi", "-FR", "24"},
+     {{"-framerate", "24", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p", "@R@/out/anim.avi"}}},
+    {"Mp4OddSizeMadeEven",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.mp4", "-IMG_DIM", "801", "601"},
      {{"-framerate", "16", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
        "@R@/out/anim.mp4"}}},
-    {"Mp4DefaultSize", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "3"},
+    {"Mp4DefaultSize",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "3"},
      {{"-framerate", "3", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
        "@R@/out/anim.MP4"}}},
-    {"Wmv", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.wmv", "-SF", "3", "-img-dim", "641", "481"},
+    {"Wmv",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.wmv", "-SF", "3", "-img-dim", "641", "481"},
      {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/anim.wmv"}}},
-    {"MkvFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mkv", "-FR", "12", "-SF", "0.5"},
+    {"MkvFallback",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.mkv", "-FR", "12", "-SF", "0.5"},
      {{"-r", "12", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=0.5*PTS,fps=12/0.5",
        "@R@/out/anim.mkv"}}},
-    {"MovFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim.mov", "-SF", "0.333333333"},
-     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v",
-       "settb=AVTB,setpts=0.333333*PTS,fps=16/0.333333", "@R@/out/anim.mov"}}},
-    {"NoExtensionFallback", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/anim"},
-     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1",
-       "@R@/out/anim"}}},
-    {"BlanksAndLineBreakSurvive", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/two words\nline.avi"},
+    {"MovFallback",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim.mov", "-SF", "0.333333333"},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=0.333333*PTS,fps=16/0.333333",
+       "@R@/out/anim.mov"}}},
+    {"NoExtensionFallback",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/anim"},
+     {{"-r", "16", "-i", STAGED, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "@R@/out/anim"}}},
+    {"BlanksAndLineBreakSurvive",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/two words\nline.avi"},
      {{"-framerate", "16", "-i", STAGED, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
        "@R@/out/two words\nline.avi"}}},
-    {"TenFramesGiveWidthTwo", "work", "in",
+    {"TenFramesGiveWidthTwo",
+     "work",
+     "in",
      {"f_1.png", "f_2.png", "f_3.png", "f_4.png", "f_5.png", "f_6.png", "f_7.png", "f_8.png", "f_9.png", "f_10.png"},
      {"@R@/work", "@R@/in", "@R@/out/anim.avi"},
-     {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%2d.png", "-q:v", "2", "-c:v", "msmpeg4v3",
-       "-pix_fmt", "yuv420p", "@R@/out/anim.avi"}}},
-    {"TifFramesStagedAsTiff", "work", "in", {"scan_1.TIF", "scan_2.TIF", "scan_3.TIF"},
+     {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%2d.png", "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt",
+       "yuv420p", "@R@/out/anim.avi"}}},
+    {"TifFramesStagedAsTiff",
+     "work",
+     "in",
+     {"scan_1.TIF", "scan_2.TIF", "scan_3.TIF"},
      {"@R@/work", "@R@/in", "@R@/out/anim.wmv"},
      {{"-framerate", "16", "-i", "@R@/work/_console_pltImgTemp_%1d.tiff", "-qscale", "1", "-vcodec", "msmpeg4v3",
        "@R@/out/anim.wmv"}}},
-    {"PercentInWorkingFolder", "wo%rk", "in", THREE, {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"},
+    {"PercentInWorkingFolder",
+     "wo%rk",
+     "in",
+     THREE,
+     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"},
      {{"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "@R@/wo%rk/_tlp_palette_.png"},
-      {"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png",
-       "-lavfi", PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
-    {"RelativePathsStartingWithDash", "-work", "in", THREE, {"-work", "in", "-anim.gif"},
+      {"-v", "warning", "-i", "@R@/wo%%rk/_console_pltImgTemp_%1d.png", "-i", "@R@/wo%rk/_tlp_palette_.png", "-lavfi",
+       PALETTE_USE("1"), "-y", "@R@/out/anim.gif"}}},
+    {"RelativePathsStartingWithDash",
+     "-work",
+     "in",
+     THREE,
+     {"-work", "in", "-anim.gif"},
      {{"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "./-work/_tlp_palette_.png"},
       {"-v", "warning", "-i", "./-work/_console_pltImgTemp_%1d.png", "-i", "./-work/_tlp_palette_.png", "-lavfi",
        PALETTE_USE("1"), "-y", "./-anim.gif"}}},
-    {"ColonInFirstSegment", "w:k", "in", THREE, {"w:k", "in", "a:b.avi"},
+    {"ColonInFirstSegment",
+     "w:k",
+     "in",
+     THREE,
+     {"w:k", "in", "a:b.avi"},
      {{"-framerate", "16", "-i", "./w:k/_console_pltImgTemp_%1d.png", "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt",
        "yuv420p", "./a:b.avi"}}},
-    {"ColonInLaterSegmentKept", "work", "in", THREE, {"work", "in", "out/a:b.mp4"},
+    {"ColonInLaterSegmentKept",
+     "work",
+     "in",
+     THREE,
+     {"work", "in", "out/a:b.mp4"},
      {{"-framerate", "16", "-i", "work/_console_pltImgTemp_%1d.png", "-c:v", "libx264", "-vf", "scale=800:600",
        "-pix_fmt", "yuv420p", "out/a:b.mp4"}}},
-    {"AbsolutePathWithColonKept", "work", "in", THREE, {"@R@/work", "@R@/in", "@R@/out/a:b.wmv"},
+    {"AbsolutePathWithColonKept",
+     "work",
+     "in",
+     THREE,
+     {"@R@/work", "@R@/in", "@R@/out/a:b.wmv"},
      {{"-framerate", "16", "-i", STAGED, "-qscale", "1", "-vcodec", "msmpeg4v3", "@R@/out/a:b.wmv"}}},
-    {"ProductFrames", "work", "work", PRODUCT_THREE,
+    {"ProductFrames",
+     "work",
+     "work",
+     PRODUCT_THREE,
      {"@R@/work", "@R@/work", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"},
      {{"-framerate", "16", "-i", "@R@/work/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt",
        "yuv420p", "@R@/out/anim.avi"}}},
-    {"ProductFramesInPercentFolder", "wo%rk", "wo%rk", PRODUCT_THREE,
+    {"ProductFramesInPercentFolder",
+     "wo%rk",
+     "wo%rk",
+     PRODUCT_THREE,
      {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"},
      {{"-v", "warning", "-i", "@R@/wo%%rk/_pltImgTemp_%1d.png", "-vf", PALETTE_GEN("1"), "-y",
        "@R@/wo%rk/_tlp_palette_.png"},
@@ -181,8 +260,7 @@ const ArgListCase kArgListCases[] = {
 #undef THREE
 #undef PRODUCT_THREE
 
-class ArgListTest : public FakeEncoderTest, public ::testing::WithParamInterface<ArgListCase> {
-};
+class ArgListTest : public FakeEncoderTest, public ::testing::WithParamInterface<ArgListCase> {};
 
 TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
 {
@@ -251,14 +329,10 @@ QStringList EncoderRunLines(const QString& app, const QStringList& args, int exi
 QStringList JobOpening(const QString& argsLine, const QString& origin)
 {
     return LogOpening(argsLine)
-        + QStringList{kJob + "CreateMovie():Start",
-                      kJob + "CreateMovie():Output is AVI ",
-                      kJob + "ParseCommandLineForAVI:Start",
-                      kJob + "ParseCommandLineForAVI:End",
-                      kJob + "CreateMovie():" + origin,
-                      kCreator + "CreateAVI():Start",
-                      kCreator + "GetTheImages():Start",
-                      kCreator + "GetTheImages():End"};
+        + QStringList{kJob + "CreateMovie():Start",          kJob + "CreateMovie():Output is AVI ",
+                      kJob + "ParseCommandLineForAVI:Start", kJob + "ParseCommandLineForAVI:End",
+                      kJob + "CreateMovie():" + origin,      kCreator + "CreateAVI():Start",
+                      kCreator + "GetTheImages():Start",     kCreator + "GetTheImages():End"};
 }
 
 QStringList StagingLines(const QString& workDir, int count)
@@ -294,11 +368,11 @@ QStringList GifJobLinesToSweep(const QString& tool, const QString& bin, const Wo
         JobOpening(tool + " " + work + " " + ws.in() + " " + output + " ", "Make Movie from External Images");
     expected += StagingLines(work, 3);
     expected += PatternAndEncoderLines(bin);
-    expected += EncoderRunLines(bin + "/ffmpeg",
-                                {"-v", "warning", "-i", pattern, "-vf",
-                                 "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y",
-                                 palette},
-                                exitCode, runEnd);
+    expected +=
+        EncoderRunLines(bin + "/ffmpeg",
+                        {"-v", "warning", "-i", pattern, "-vf",
+                         "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y", palette},
+                        exitCode, runEnd);
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-v", "warning", "-i", pattern, "-i", palette, "-lavfi",
                                  "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
@@ -322,8 +396,8 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     const QString movie = recorded[1].args.last();
     const QString output = ws.out() + "/anim.gif";
     EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
-    QStringList expected =
-        GifJobLinesToSweep(tool, bin, ws, 0, "done", movie, {kCreator + "CreateAVI():moved " + movie + " to " + output});
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", movie,
+                                              {kCreator + "CreateAVI():moved " + movie + " to " + output});
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
@@ -347,7 +421,8 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
     QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *", movie, {});
     // The fake's frames are text: after the encoder's failure the first is named.
     const QString deleted = kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
-    expected.insert(expected.indexOf(deleted), kCreator + "CreateAVI():frame " + ws.in()
+    expected.insert(expected.indexOf(deleted),
+                    kCreator + "CreateAVI():frame " + ws.in()
                         + "/frame_1.png is not a PNG image: it holds text (\"image bytes of frame_1.png\")");
     expected += kCreator + "CreateAVI():encoder failed, no animation was made";
     expected += kJob + "CreateMovie():AVI creation failed";
@@ -398,13 +473,13 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
 
 struct FailureCase {
     const char* name;
-    const char* mode;       // FAKE_FFMPEG_MODE
-    const char* output;     // file name in out/
-    const char* timeout;    // PELLIX_ENCODER_TIMEOUT; nullptr: unset
-    bool executable;        // whether the encoder file may be executed
-    int encoderCalls;       // calls that reached the fake
+    const char* mode;                  // FAKE_FFMPEG_MODE
+    const char* output;                // file name in out/
+    const char* timeout;               // PELLIX_ENCODER_TIMEOUT; nullptr: unset
+    bool executable;                   // whether the encoder file may be executed
+    int encoderCalls;                  // calls that reached the fake
     std::vector<const char*> outcomes; // per run: "done", or what its failure reason names
-    const char* stdinState; // what the fake read from standard input; nullptr: not checked
+    const char* stdinState;            // what the fake read from standard input; nullptr: not checked
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -423,21 +498,31 @@ const FailureCase kFailureCases[] = {
     {"NoPaletteGif", "nooutput,ok", "anim.gif", nullptr, true, 2, {"no output file", "done"}, nullptr},
     {"EmptyOutputMkv", "empty", "anim.mkv", nullptr, true, 1, {"empty output file"}, nullptr},
     {"EmptyOutputGif", "ok,empty", "anim.gif", nullptr, true, 2, {"done", "empty output file"}, nullptr},
-    {"NotExecutableGif", "ok", "anim.gif", nullptr, false, 0, {"could not be started", "could not be started"},
+    {"NotExecutableGif",
+     "ok",
+     "anim.gif",
+     nullptr,
+     false,
+     0,
+     {"could not be started", "could not be started"},
      nullptr},
     {"SilentSleeperAvi", "hang", "anim.avi", "2", true, 1, {"the encoder made no progress for 2 s"}, nullptr},
     {"PartOfTheOutputThenExit1Avi", "partial", "anim.avi", nullptr, true, 1, {"exit code 1"}, nullptr},
     {"PartOfTheGifThenExit1", "ok,partial", "anim.gif", nullptr, true, 2, {"done", "exit code 1"}, nullptr},
     // ffmpeg's own count ("frame=    2") is below the 3 frames handed over.
     {"FewerFramesWrittenAvi", "stats", "anim.avi", nullptr, true, 1, {"wrote 2 of 3 frames"}, nullptr},
-    {"UndecodedFrameMp4", "undecoded", "anim.mp4", nullptr, true, 1,
+    {"UndecodedFrameMp4",
+     "undecoded",
+     "anim.mp4",
+     nullptr,
+     true,
+     1,
      {"could not decode a frame: Error while decoding stream #0:0: Invalid data found when processing input"},
      nullptr},
     {"UndecodedFrameGif", "ok,undecoded", "anim.gif", nullptr, true, 2, {"done", "could not decode a frame"}, nullptr},
 };
 
-class FailureTest : public FakeEncoderTest, public ::testing::WithParamInterface<FailureCase> {
-};
+class FailureTest : public FakeEncoderTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
 {
@@ -479,8 +564,8 @@ TEST_P(FailureTest, RunIsReportedAsFailedAndCleanedUp)
             EXPECT_EQ(outcomes[n].toStdString(), "done");
         } else {
             EXPECT_TRUE(outcomes[n].startsWith("failed: ") && outcomes[n].contains(expected))
-                << "run " << n + 1 << ": " << outcomes[n].toStdString() << "\nexpected a failure naming: "
-                << expected.toStdString();
+                << "run " << n + 1 << ": " << outcomes[n].toStdString()
+                << "\nexpected a failure naming: " << expected.toStdString();
         }
     }
 
@@ -514,10 +599,10 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderFailures, FailureTest, ::testing::ValuesIn(k
 
 struct PartialFrameCase {
     const char* name;
-    const char* output;  // file name in out/
-    bool readable;       // frames Qt's reader reads (real PNGs), or bytes it cannot
-    const char* report;  // FAKE_FFPROBE_REPORT: ffprobe's frame report
-    const char* line;    // the job's line after its prefix ("@IN@": the image folder)
+    const char* output; // file name in out/
+    bool readable;      // frames Qt's reader reads (real PNGs), or bytes it cannot
+    const char* report; // FAKE_FFPROBE_REPORT: ffprobe's frame report
+    const char* line;   // the job's line after its prefix ("@IN@": the image folder)
     bool success;
 };
 
@@ -533,13 +618,11 @@ const PartialFrameCase kPartialFrameCases[] = {
      "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|log|message=[mjpeg @ 0x1] error count: 9\n\n"
      "frame|best_effort_timestamp=2|\n",
      "frame @IN@/frame_2.png cannot be read: error count: 9", false},
-    {"DecoderLostTheLastFrameGif", "anim.gif", true,
-     "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\n",
+    {"DecoderLostTheLastFrameGif", "anim.gif", true, "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\n",
      "frame @IN@/frame_3.png cannot be read: the decoder could not decode it", false},
 };
 
-class PartialFrameTest : public FakeEncoderTest, public ::testing::WithParamInterface<PartialFrameCase> {
-};
+class PartialFrameTest : public FakeEncoderTest, public ::testing::WithParamInterface<PartialFrameCase> {};
 
 TEST_P(PartialFrameTest, OnlyAFrameFoundDamagedFailsTheJob)
 {
@@ -563,7 +646,8 @@ TEST_P(PartialFrameTest, OnlyAFrameFoundDamagedFailsTheJob)
     const QString line = kCreator + "CreateAVI():" + QString(c.line).replace("@IN@", ws.in());
     const auto matches = [&](const QString& message) { return LineMatches(message, line); };
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(), matches), 1)
-        << "expected once: " << line.toStdString() << "\n" << context;
+        << "expected once: " << line.toStdString() << "\n"
+        << context;
     if (c.success) {
         EXPECT_EQ(run.out.toStdString(), kSuccessText) << context;
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.output}));
@@ -587,14 +671,14 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderPartialFrame, PartialFrameTest, ::testing::V
 
 struct OutputFolderCase {
     const char* name;
-    const char* mode;       // FAKE_FFMPEG_MODE
-    const char* output;     // file name in out/
-    bool earlier;           // a file stands at the output path before the job
-    int signal;             // sent to the tool once the movie's run writes; 0: none
+    const char* mode;   // FAKE_FFMPEG_MODE
+    const char* output; // file name in out/
+    bool earlier;       // a file stands at the output path before the job
+    int signal;         // sent to the tool once the movie's run writes; 0: none
     int encoderCalls;
     const char* outputHolds; // "earlier", "movie" (the fake's), or nullptr: nothing there
-    bool temporaryStays;    // the movie's temporary file is left in out/
-    const char* line;       // a job line the log holds ("@TEMP@": the temporary file, "@OUT@": the output); nullptr: none
+    bool temporaryStays;     // the movie's temporary file is left in out/
+    const char* line; // a job line the log holds ("@TEMP@": the temporary file, "@OUT@": the output); nullptr: none
 };
 
 void PrintTo(const OutputFolderCase& c, std::ostream* out) { *out << c.name; }
@@ -675,8 +759,10 @@ TEST_P(OutputFolderTest, OutputIsTheProvenMovieOrAsItWas)
             << finished.describe();
     }
     if (c.line) {
-        const QString line = kCreator + "CreateAVI():" + QString(c.line).replace("@TEMP@", movie).replace("@OUT@", output);
-        EXPECT_TRUE(log().contains(line)) << "expected: " << line.toStdString() << "\n" << log().join('\n').toStdString();
+        const QString line =
+            kCreator + "CreateAVI():" + QString(c.line).replace("@TEMP@", movie).replace("@OUT@", output);
+        EXPECT_TRUE(log().contains(line)) << "expected: " << line.toStdString() << "\n"
+                                          << log().join('\n').toStdString();
     }
 
     QStringList expectedEntries;
@@ -718,8 +804,7 @@ const ProgressCase kProgressCases[] = {
     {"FramesOpenedInTurnUnderTwoSeconds", "reader", "2", "0"},
 };
 
-class ProgressTest : public FakeEncoderTest, public ::testing::WithParamInterface<ProgressCase> {
-};
+class ProgressTest : public FakeEncoderTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressTest, EncoderThatKeepsWorkingFinishes)
 {
@@ -742,9 +827,9 @@ INSTANTIATE_TEST_SUITE_P(FakeEncoderProgress, ProgressTest, ::testing::ValuesIn(
 
 struct MovieCheckCase {
     const char* name;
-    const char* packets;    // FAKE_FFPROBE_PACKETS; nullptr: no fake ffprobe beside the encoder
-    const char* options;    // "-SF" value; nullptr: none
-    const char* lastLine;   // the job's line before the clean-up, after its prefix; nullptr: success
+    const char* packets;  // FAKE_FFPROBE_PACKETS; nullptr: no fake ffprobe beside the encoder
+    const char* options;  // "-SF" value; nullptr: none
+    const char* lastLine; // the job's line before the clean-up, after its prefix; nullptr: success
 };
 
 void PrintTo(const MovieCheckCase& c, std::ostream* out) { *out << c.name; }
@@ -762,8 +847,7 @@ const MovieCheckCase kMovieCheckCases[] = {
      "the movie's frames could not be counted: ffprobe is neither beside the encoder nor on the PATH"},
 };
 
-class MovieCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<MovieCheckCase> {
-};
+class MovieCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<MovieCheckCase> {};
 
 TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
 {
@@ -831,8 +915,7 @@ const GifCheckCase kGifCheckCases[] = {
      "the movie's frames could not be counted: the file ends at byte 27, before the GIF's trailer"},
 };
 
-class GifCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<GifCheckCase> {
-};
+class GifCheckTest : public FakeEncoderTest, public ::testing::WithParamInterface<GifCheckCase> {};
 
 TEST_P(GifCheckTest, GifMustHoldTheFramesHandedOver)
 {
@@ -891,16 +974,12 @@ struct TimeLimitCase {
 void PrintTo(const TimeLimitCase& c, std::ostream* out) { *out << c.name; }
 
 const TimeLimitCase kTimeLimitCases[] = {
-    {"ZeroMeansNoLimit", "0", "slow", false},
-    {"WholeSeconds", "20", "ok", false},
-    {"Letters", "abc", "ok", true},
-    {"Empty", "", "ok", true},
-    {"Negative", "-1", "ok", true},
-    {"Fraction", "1.5", "ok", true},
+    {"ZeroMeansNoLimit", "0", "slow", false}, {"WholeSeconds", "20", "ok", false},
+    {"Letters", "abc", "ok", true},           {"Empty", "", "ok", true},
+    {"Negative", "-1", "ok", true},           {"Fraction", "1.5", "ok", true},
 };
 
-class TimeLimitTest : public FakeEncoderTest, public ::testing::WithParamInterface<TimeLimitCase> {
-};
+class TimeLimitTest : public FakeEncoderTest, public ::testing::WithParamInterface<TimeLimitCase> {};
 
 TEST_P(TimeLimitTest, SettingIsReadOrReplacedByTheDefault)
 {
@@ -941,30 +1020,55 @@ void PrintTo(const LocationCase& c, std::ostream* out) { *out << c.name; }
 
 const LocationCase kLocationCases[] = {
     {"BesideTheTool", true, false, nullptr, false, {"Start", "Local Path:@BIN@/ffmpeg", "End"}, "@BIN@/ffmpeg"},
-    {"BesideTheToolBeforePellixDir", true, false, "@PD@", true, {"Start", "Local Path:@BIN@/ffmpeg", "End"},
+    {"BesideTheToolBeforePellixDir",
+     true,
+     false,
+     "@PD@",
+     true,
+     {"Start", "Local Path:@BIN@/ffmpeg", "End"},
      "@BIN@/ffmpeg"},
-    {"NowhereAndPellixDirUnset", false, false, nullptr, false,
-     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder", "PELLIX_DIR is not set"}, nullptr},
-    {"UnderPellixDir", false, false, "@PD@", true,
+    {"NowhereAndPellixDirUnset",
+     false,
+     false,
+     nullptr,
+     false,
+     {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder", "PELLIX_DIR is not set"},
+     nullptr},
+    {"UnderPellixDir",
+     false,
+     false,
+     "@PD@",
+     true,
      {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
       "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "End"},
      "@PD@/PellixViewer/ffmpeg"},
-    {"UnderPellixDirWithTrailingSlash", false, false, "@PD@/", true,
+    {"UnderPellixDirWithTrailingSlash",
+     false,
+     false,
+     "@PD@/",
+     true,
      {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
       "PELLIX_DIR Path:@PD@//PellixViewer/ffmpeg", "End"},
      "@PD@//PellixViewer/ffmpeg"},
-    {"NotUnderPellixDirEither", false, false, "@PD@", false,
+    {"NotUnderPellixDirEither",
+     false,
+     false,
+     "@PD@",
+     false,
      {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
       "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "App is missing"},
      nullptr},
-    {"FolderNamedFfmpegIsRejected", false, true, "@PD@", true,
+    {"FolderNamedFfmpegIsRejected",
+     false,
+     true,
+     "@PD@",
+     true,
      {"Start", "Local Path:@BIN@/ffmpeg", "App is not available at local folder",
       "PELLIX_DIR Path:@PD@/PellixViewer/ffmpeg", "End"},
      "@PD@/PellixViewer/ffmpeg"},
 };
 
-class LocationTest : public FakeEncoderTest, public ::testing::WithParamInterface<LocationCase> {
-};
+class LocationTest : public FakeEncoderTest, public ::testing::WithParamInterface<LocationCase> {};
 
 TEST_P(LocationTest, EncoderIsLookedForBesideTheToolThenUnderPellixDir)
 {
@@ -1186,12 +1290,14 @@ TEST_P(StagingFailureTest, FrameThatCannotBeStagedFailsTheJob)
     EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
     EXPECT_TRUE(calls().isEmpty());
 
-    const QString failed = QString("%1RenameTheImageFiles():CopyFile failed: %2/frame_%3.png -> %4/_console_pltImgTemp_%3.png")
-                               .arg(kCreator, ws.in())
-                               .arg(c.failingFrame)
-                               .arg(ws.work());
+    const QString failed =
+        QString("%1RenameTheImageFiles():CopyFile failed: %2/frame_%3.png -> %4/_console_pltImgTemp_%3.png")
+            .arg(kCreator, ws.in())
+            .arg(c.failingFrame)
+            .arg(ws.work());
     const QStringList messages = log();
-    EXPECT_TRUE(messages.contains(failed)) << "no line\n" << failed.toStdString() << "\nin\n"
+    EXPECT_TRUE(messages.contains(failed)) << "no line\n"
+                                           << failed.toStdString() << "\nin\n"
                                            << messages.join("\n").toStdString();
     EXPECT_FALSE(messages.contains(kCreator + "RenameTheImageFiles():End"));
     EXPECT_FALSE(messages.contains(kCreator + "GetTheInputFormatFor_ffmpeg():Start"));
@@ -1245,8 +1351,7 @@ const CommandLineCase kCommandLineCases[] = {
     {"MissingWorkingFolder", {"@R@/missing", "@R@/in", "@R@/out/anim.avi"}, 1, kFailureText, nullptr, {}},
 };
 
-class CommandLineTest : public FakeEncoderTest, public ::testing::WithParamInterface<CommandLineCase> {
-};
+class CommandLineTest : public FakeEncoderTest, public ::testing::WithParamInterface<CommandLineCase> {};
 
 TEST_P(CommandLineTest, ConsoleExitStatusAndLog)
 {
@@ -1295,8 +1400,7 @@ const DanglingOptionCase kDanglingOptionCases[] = {
     {"ProductFlagWithoutValue", {"-PELLIX_IMAGES"}, "-PELLIX_IMAGES"},
 };
 
-class DanglingOptionTest : public FakeEncoderTest, public ::testing::WithParamInterface<DanglingOptionCase> {
-};
+class DanglingOptionTest : public FakeEncoderTest, public ::testing::WithParamInterface<DanglingOptionCase> {};
 
 TEST_P(DanglingOptionTest, ParserFailsNamingTheOption)
 {
@@ -1336,8 +1440,7 @@ const HeadlessCase kHeadlessCases[] = {
     {"OffscreenChosenByTheCaller", {{"QT_QPA_PLATFORM", "offscreen"}}},
 };
 
-class HeadlessTest : public FakeEncoderTest, public ::testing::WithParamInterface<HeadlessCase> {
-};
+class HeadlessTest : public FakeEncoderTest, public ::testing::WithParamInterface<HeadlessCase> {};
 
 TEST_P(HeadlessTest, JobRunsWithoutADisplay)
 {

@@ -54,10 +54,12 @@ QList<qint64> ProcessesMentioning(const QString& text)
     const QStringList messages = LogIn(workFolder);
     const QString stopped = QString("stopped by ") + name;
     if (messages.size() < 2 || messages.last() != kJob + "End" || messages[messages.size() - 2] != kJob + stopped)
-        return ::testing::AssertionFailure() << "log ends:\n" << messages.mid(messages.size() - 6).join('\n').toStdString();
-    return LogHoldsInOrder(messages, {kCreator + "CreateAVI():" + stopped,
-                                      kCreator + "CreateAVI():" + stopped + ", no animation was made",
-                                      kJob + "CreateMovie():AVI creation failed"});
+        return ::testing::AssertionFailure() << "log ends:\n"
+                                             << messages.mid(messages.size() - 6).join('\n').toStdString();
+    return LogHoldsInOrder(messages,
+                           {kCreator + "CreateAVI():" + stopped,
+                            kCreator + "CreateAVI():" + stopped + ", no animation was made",
+                            kJob + "CreateMovie():AVI creation failed"});
 }
 
 // ---------------------------------------------------------------------------
@@ -148,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderStopped, StoppedEncodeTest, ::testing::Value
 // With the fake encoder: stops that come while the frames are staged, and a
 // signal the tool was started without.
 
-class StoppedStagingTest : public ToolBesideFakeEncoder {
-};
+class StoppedStagingTest : public ToolBesideFakeEncoder {};
 
 // SIGTERM twice while a large series is staged: the second one does not cut
 // the clean-up short, the encoder never starts, and an earlier movie at the
@@ -166,9 +167,8 @@ TEST_F(StoppedStagingTest, StopWhileStagingRemovesTheCopiesAndKeepsAnEarlierMovi
     ASSERT_TRUE(process->waitForStarted(30000));
     const qint64 pid = process->processId();
 
-    ASSERT_TRUE(WaitUntil([&] {
-        return QFileInfo::exists(ws.work() + "/_console_pltImgTemp_00001.png") || !ProcessAlive(pid);
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return QFileInfo::exists(ws.work() + "/_console_pltImgTemp_00001.png") || !ProcessAlive(pid); }));
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     const ToolRun run = FinishProgram(*process);

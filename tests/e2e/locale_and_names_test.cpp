@@ -151,14 +151,16 @@ void PrintTo(const ImageNamesCase& c, std::ostream* out) { *out << c.name; }
 
 const ImageNamesCase kImageNames[] = {
     {"TwelveLatin1FramesAndALogo", RawNames("f\xe9te_%1.png", 1, 12) << "logo.png", 12},
-    {"SixLatin1AndSixUtf8FramesOfOneSeries",
-     RawNames("f\xe9te_%1.png", 1, 6) + RawNames("f\xc3\xa9te_%1.png", 7, 12), 6},
+    {"SixLatin1AndSixUtf8FramesOfOneSeries", RawNames("f\xe9te_%1.png", 1, 6) + RawNames("f\xc3\xa9te_%1.png", 7, 12),
+     6},
     {"OnlyLatin1Names", RawNames("f\xe9te_%1.png", 1, 12), 12},
-    {"OneLatin1NameInASeries", RawNames("frame_%1.png", 1, 11) << "frame_\xe9" "12.png", 1},
+    {"OneLatin1NameInASeries",
+     RawNames("frame_%1.png", 1, 11) << "frame_\xe9"
+                                        "12.png",
+     1},
 };
 
-class ImageNamesTest : public NamesTest, public ::testing::WithParamInterface<ImageNamesCase> {
-};
+class ImageNamesTest : public NamesTest, public ::testing::WithParamInterface<ImageNamesCase> {};
 
 TEST_P(ImageNamesTest, FailBeforeStagingAndTouchNothing)
 {
@@ -170,22 +172,23 @@ TEST_P(ImageNamesTest, FailBeforeStagingAndTouchNothing)
     const RawTree after = Sources();
 
     const QString example = c.unreadable == 12 || c.unreadable == 6 ? "f\\xe9te_1.png" : "frame_\\xe912.png";
-    const QString reason = c.unreadable == 1
-        ? "1 image name in " + ws.in() + " is not valid UTF-8 (\"" + example
+    const QString reason = c.unreadable == 1 ? "1 image name in " + ws.in() + " is not valid UTF-8 (\"" + example
             + "\"), so the tool cannot open that file; rename it to UTF-8, for example with convmv -f latin1 -t utf8 "
               "--notest"
-        : QString::number(c.unreadable) + " image names in " + ws.in() + " are not valid UTF-8 (for example \""
-            + example
+                                             : QString::number(c.unreadable) + " image names in " + ws.in()
+            + " are not valid UTF-8 (for example \"" + example
             + "\"), so the tool cannot open those files; rename them to UTF-8, for example with convmv -f latin1 -t "
               "utf8 --notest";
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.toStdString(), kFailureText);
-    EXPECT_EQ(run.err.toStdString(), "PellixAnimationConsole: " + reason.toStdString() + " (the run log is "
-                                         + ws.work().toStdString() + "/" + kLogName + ")\n");
+    EXPECT_EQ(run.err.toStdString(),
+              "PellixAnimationConsole: " + reason.toStdString() + " (the run log is " + ws.work().toStdString() + "/"
+                  + kLogName + ")\n");
     const QStringList messages = LogIn(ws.work());
-    EXPECT_TRUE(LogHoldsInOrder(messages, {kCreator + "GetTheImages():End", kCreator + "CreateAVI():" + reason,
-                                           kJob + "CreateMovie():AVI creation failed", kJob + "End"}));
+    EXPECT_TRUE(LogHoldsInOrder(messages,
+                                {kCreator + "GetTheImages():End", kCreator + "CreateAVI():" + reason,
+                                 kJob + "CreateMovie():AVI creation failed", kJob + "End"}));
     for (const QString& message : messages)
         EXPECT_FALSE(message.contains("RenameTheImageFiles") || message.contains("no frames found"))
             << message.toStdString();
@@ -225,8 +228,7 @@ const PathCase kPaths[] = {
      "the image folder \"@/\\xe9n\" and the output \"@/out/o_F\\xeate.gif\" are"},
 };
 
-class PathsTest : public NamesTest, public ::testing::WithParamInterface<PathCase> {
-};
+class PathsTest : public NamesTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathsTest, AreRefusedBeforeAnythingIsWritten)
 {
@@ -302,8 +304,7 @@ const char* NameOf(Locale locale)
                                    : "LC_NUMERIC=de_DE.UTF-8";
 }
 
-class FactorTest : public ToolBesideFakeEncoder {
-};
+class FactorTest : public ToolBesideFakeEncoder {};
 
 // One program for every row: the locale is built once.
 TEST_F(FactorTest, ReadsTheSameNumberInEveryLocale)
@@ -317,8 +318,7 @@ TEST_F(FactorTest, ReadsTheSameNumberInEveryLocale)
         if (!LocaleEnvironment(c.locale, &options.environment, &unavailable))
             continue;
         const int before = calls().size();
-        const ToolRun run =
-            RunProgram(tool, {ws.work(), ws.in(), ws.out() + "/anim.gif", "-SF", c.value}, options);
+        const ToolRun run = RunProgram(tool, {ws.work(), ws.in(), ws.out() + "/anim.gif", "-SF", c.value}, options);
         ASSERT_TRUE(run.normalExit()) << run.describe();
         ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
         const QList<EncoderCall> recorded = calls();

@@ -29,7 +29,10 @@ namespace {
 // The workspace of the fake encoder, which a test installs where it needs it.
 class OutOfSpaceTest : public ToolBesideFakeEncoder {
 protected:
-    OutOfSpaceTest() : ToolBesideFakeEncoder(Install::Nothing) {}
+    OutOfSpaceTest()
+        : ToolBesideFakeEncoder(Install::Nothing)
+    {
+    }
 
     // Mounts a tmpfs of `size` bytes on tiny/ (the working folder), or skips.
     void mountTiny(qint64 size)
@@ -74,10 +77,11 @@ TEST_F(OutOfSpaceTest, StagedCopiesThatDoNotFitFailTheJobAndAreRemoved)
     EXPECT_TRUE(LogHoldsInOrder(
         LogIn(tiny),
         {kCreator + QString("RenameTheImageFiles(): %1/_console_pltImgTemp_%2.png").arg(tiny).arg(full - 1),
-         kCreator + QString("RenameTheImageFiles():CopyFile failed: %1/frame_%2.png -> %3/_console_pltImgTemp_%2.png")
-                        .arg(ws.in())
-                        .arg(full)
-                        .arg(tiny),
+         kCreator
+             + QString("RenameTheImageFiles():CopyFile failed: %1/frame_%2.png -> %3/_console_pltImgTemp_%2.png")
+                   .arg(ws.in())
+                   .arg(full)
+                   .arg(tiny),
          kJob + "CreateMovie():AVI creation failed"}));
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(ToStd(LeftInWorkFolder(tiny)), ToStd({kLogName}));
@@ -93,15 +97,11 @@ struct MovieCase {
 void PrintTo(const MovieCase& c, std::ostream* out) { *out << c.name; }
 
 const MovieCase kMovieCases[] = {
-    {"Gif", "anim.gif", {}},
-    {"Avi", "anim.avi", {}},
-    {"Mp4", "anim.mp4", {"-IMG_DIM", "96", "72"}},
-    {"Wmv", "anim.wmv", {}},
-    {"MkvFallback", "anim.mkv", {}},
+    {"Gif", "anim.gif", {}}, {"Avi", "anim.avi", {}},         {"Mp4", "anim.mp4", {"-IMG_DIM", "96", "72"}},
+    {"Wmv", "anim.wmv", {}}, {"MkvFallback", "anim.mkv", {}},
 };
 
-class MovieOutOfSpaceTest : public OutOfSpaceTest, public ::testing::WithParamInterface<MovieCase> {
-};
+class MovieOutOfSpaceTest : public OutOfSpaceTest, public ::testing::WithParamInterface<MovieCase> {};
 
 // Frames of noise, staged as copies into the tmpfs, leave less room than the
 // animation needs (each of these takes well over 100 KB, the room is 64 KB
@@ -125,11 +125,12 @@ TEST_P(MovieOutOfSpaceTest, AnimationThatDoesNotFitFailsTheJob)
     const ToolRun run = RunProgram(BuiltTool(), QStringList{tiny, ws.in(), tiny + "/" + c.output} + ToQt(c.options));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out.toStdString(), kFailureText)
-        << run.describe() << "\nencoder:\n" << ReadFile(tiny + "/" + kStdErrName).toStdString();
-    EXPECT_TRUE(LogHoldsInOrder(LogIn(tiny), {kCreator + "RenameTheImageFiles():End", kRunner + "failed: *",
-                                              kCreator + "CreateAVI():encoder failed, no animation was made",
-                                              kJob + "CreateMovie():AVI creation failed"}));
+    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe() << "\nencoder:\n"
+                                                   << ReadFile(tiny + "/" + kStdErrName).toStdString();
+    EXPECT_TRUE(LogHoldsInOrder(LogIn(tiny),
+                                {kCreator + "RenameTheImageFiles():End", kRunner + "failed: *",
+                                 kCreator + "CreateAVI():encoder failed, no animation was made",
+                                 kJob + "CreateMovie():AVI creation failed"}));
 
     // Staged copies and palette are gone, and so is the part of the animation the encoder wrote beside
     // the output: nothing stands at the output path.
@@ -152,8 +153,7 @@ void PrintTo(const OtherFileSystemCase& c, std::ostream* out) { *out << c.name; 
 
 const OtherFileSystemCase kOtherFileSystemCases[] = {{"Gif", "anim.gif"}, {"Mp4", "anim.mp4"}};
 
-class OutputOnAnotherFileSystemTest : public ::testing::TestWithParam<OtherFileSystemCase> {
-};
+class OutputOnAnotherFileSystemTest : public ::testing::TestWithParam<OtherFileSystemCase> {};
 
 TEST_P(OutputOnAnotherFileSystemTest, MovieIsMadeBesideTheOutputAndMovedThere)
 {

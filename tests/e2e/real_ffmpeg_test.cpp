@@ -110,8 +110,8 @@ void MakeAnimation(const Workspace& ws, const QString& format, const char* sourc
     ASSERT_TRUE(GenerateFrames(ws.in(), Names(format, kFrameCount), source, &errors)) << errors.toStdString();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, file, options));
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                   << LogIn(ws.work()).join('\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------
@@ -149,15 +149,12 @@ struct OutputCase {
 void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
 
 const OutputCase kOutputs[] = {
-    {"Gif", "anim.gif", {"-FR", "12"}, 64, 48},
-    {"Mp4OddSize", "anim.mp4", {"-IMG_DIM", "65", "49"}, 66, 50},
-    {"Avi", "anim.avi", {"-FR", "10"}, 64, 48},
-    {"Wmv", "anim.wmv", {}, 64, 48},
+    {"Gif", "anim.gif", {"-FR", "12"}, 64, 48},        {"Mp4OddSize", "anim.mp4", {"-IMG_DIM", "65", "49"}, 66, 50},
+    {"Avi", "anim.avi", {"-FR", "10"}, 64, 48},        {"Wmv", "anim.wmv", {}, 64, 48},
     {"MkvFallback", "anim.mkv", {"-SF", "2"}, 64, 48},
 };
 
-class SeriesTest : public ::testing::TestWithParam<std::tuple<SeriesCase, OutputCase>> {
-};
+class SeriesTest : public ::testing::TestWithParam<std::tuple<SeriesCase, OutputCase>> {};
 
 TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
 {
@@ -177,9 +174,9 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output.file, output.options), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.exitCode, 1);
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString()
-        << "\nencoder:\n" << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                   << LogIn(ws.work()).join('\n').toStdString() << "\nencoder:\n"
+                                                   << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
 
     ExpectAnimation(ws.out() + "/" + output.file, kFrameCount, output.width, output.height);
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
@@ -187,7 +184,8 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({output.file}));
 }
 
-INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest, ::testing::Combine(::testing::ValuesIn(kSeries), ::testing::ValuesIn(kOutputs)),
+INSTANTIATE_TEST_SUITE_P(RealEncoderSeries, SeriesTest,
+                         ::testing::Combine(::testing::ValuesIn(kSeries), ::testing::ValuesIn(kOutputs)),
                          [](const ::testing::TestParamInfo<std::tuple<SeriesCase, OutputCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + "To" + std::get<1>(info.param).name;
                          });
@@ -213,8 +211,7 @@ const NamingCase kNamings[] = {
     {"BesideAnImageSharingTheFirstLetter", "frame_%1.png", {"flower.png"}},
 };
 
-class NamingTest : public ::testing::TestWithParam<NamingCase> {
-};
+class NamingTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(NamingTest, GifHoldsEveryFrameInNumberOrder)
 {
@@ -267,8 +264,7 @@ const SpeedCase kSpeeds[] = {
     {"OtherTypesPlayAtTheFrameRateTimesTheFactor", "anim.mkv", {"-FR", "10", "-SF", "2"}, 2.0},
 };
 
-class SpeedTest : public ::testing::TestWithParam<SpeedCase> {
-};
+class SpeedTest : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(SpeedTest, PlaysAtTheDocumentedRate)
 {
@@ -367,8 +363,7 @@ const TimingCase kTimings[] = {
     {"WebPFactor2Point5", "anim.webp", {"-SF", "2.5"}, 2.5 / 16, kMs},
 };
 
-class TimingTest : public ::testing::TestWithParam<TimingCase> {
-};
+class TimingTest : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(TimingTest, EveryFrameShowsForItsOwnTime)
 {
@@ -404,8 +399,8 @@ QList<int> CentreColours(const QString& path, int width, int height, QString* er
     QList<int> colours;
     if (!RunMediaTool("ffmpeg",
                       {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
-                       QString("crop=1:1:%1:%2").arg(width / 2).arg(height / 2), "-f", "rawvideo", "-pix_fmt",
-                       "rgb24", "-"},
+                       QString("crop=1:1:%1:%2").arg(width / 2).arg(height / 2), "-f", "rawvideo", "-pix_fmt", "rgb24",
+                       "-"},
                       &raw, errors))
         return colours;
     for (int at = 0; at + 3 <= raw.size(); at += 3)
@@ -451,7 +446,7 @@ struct PathCase {
     const char* workDir; // relative to the scratch root
     const char* inDir;
     QStringList frames;
-    QStringList args; // "@R@": the scratch root; the tool runs in the scratch root
+    QStringList args;   // "@R@": the scratch root; the tool runs in the scratch root
     const char* output; // relative to the scratch root
     int width;
     int height;
@@ -460,29 +455,82 @@ struct PathCase {
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 const PathCase kPathCases[] = {
-    {"PercentInWorkingFolderGif", "wo%rk", "in", Names("frame_%1.png", kFrameCount),
-     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"}, "out/anim.gif", 64, 48},
+    {"PercentInWorkingFolderGif",
+     "wo%rk",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.gif"},
+     "out/anim.gif",
+     64,
+     48},
     // A number field in the folder name is harmless where only the input pattern names it.
-    {"PercentFieldInWorkingFolderAvi", "50%done", "in", Names("frame_%1.png", kFrameCount),
-     {"@R@/50%done", "@R@/in", "@R@/out/anim.avi"}, "out/anim.avi", 64, 48},
-    {"PercentInWorkingFolderAvi", "wo%rk", "in", Names("frame_%1.png", kFrameCount),
-     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.avi"}, "out/anim.avi", 64, 48},
-    {"PercentInWorkingFolderProductFramesAvi", "wo%rk", "wo%rk", Names("_pltImgTemp_%1.png", 9),
-     {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"}, "out/anim.avi", 64, 48},
-    {"WorkingFolderStartingWithDashMp4", "-work", "in", Names("frame_%1.png", kFrameCount),
-     {"-work", "in", "out/anim.mp4", "-IMG_DIM", "64", "48"}, "out/anim.mp4", 64, 48},
-    {"WorkingFolderWithColonGif", "w:k", "in", Names("frame_%1.png", kFrameCount), {"w:k", "in", "out/anim.gif"},
-     "out/anim.gif", 64, 48},
-    {"OutputStartingWithDashAvi", "work", "in", Names("frame_%1.png", kFrameCount), {"work", "in", "-anim.avi"},
-     "-anim.avi", 64, 48},
-    {"OutputWithColonGif", "work", "in", Names("frame_%1.png", kFrameCount), {"work", "in", "a:b.gif"}, "a:b.gif",
-     64, 48},
-    {"ProductFramesGif", "work", "work", Names("_pltImgTemp_%1.png", 9),
-     {"@R@/work", "@R@/work", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"}, "out/anim.gif", 64, 48},
+    {"PercentFieldInWorkingFolderAvi",
+     "50%done",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"@R@/50%done", "@R@/in", "@R@/out/anim.avi"},
+     "out/anim.avi",
+     64,
+     48},
+    {"PercentInWorkingFolderAvi",
+     "wo%rk",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"@R@/wo%rk", "@R@/in", "@R@/out/anim.avi"},
+     "out/anim.avi",
+     64,
+     48},
+    {"PercentInWorkingFolderProductFramesAvi",
+     "wo%rk",
+     "wo%rk",
+     Names("_pltImgTemp_%1.png", 9),
+     {"@R@/wo%rk", "@R@/wo%rk", "@R@/out/anim.avi", "-PELLIX_IMAGES", "1"},
+     "out/anim.avi",
+     64,
+     48},
+    {"WorkingFolderStartingWithDashMp4",
+     "-work",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"-work", "in", "out/anim.mp4", "-IMG_DIM", "64", "48"},
+     "out/anim.mp4",
+     64,
+     48},
+    {"WorkingFolderWithColonGif",
+     "w:k",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"w:k", "in", "out/anim.gif"},
+     "out/anim.gif",
+     64,
+     48},
+    {"OutputStartingWithDashAvi",
+     "work",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"work", "in", "-anim.avi"},
+     "-anim.avi",
+     64,
+     48},
+    {"OutputWithColonGif",
+     "work",
+     "in",
+     Names("frame_%1.png", kFrameCount),
+     {"work", "in", "a:b.gif"},
+     "a:b.gif",
+     64,
+     48},
+    {"ProductFramesGif",
+     "work",
+     "work",
+     Names("_pltImgTemp_%1.png", 9),
+     {"@R@/work", "@R@/work", "@R@/out/anim.gif", "-PELLIX_IMAGES", "1"},
+     "out/anim.gif",
+     64,
+     48},
 };
 
-class PathTest : public ::testing::TestWithParam<PathCase> {
-};
+class PathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
 {
@@ -502,9 +550,9 @@ TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
     options.workingDirectory = ws.root();
     const ToolRun run = RunProgram(BuiltTool(), args, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(workDir).join('\n').toStdString()
-        << "\nencoder:\n" << ReadFile(workDir + "/" + kStdErrName).toStdString();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                   << LogIn(workDir).join('\n').toStdString() << "\nencoder:\n"
+                                                   << ReadFile(workDir + "/" + kStdErrName).toStdString();
 
     ExpectAnimation(ws.path(c.output), c.frames.size(), c.width, c.height);
     EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(ws.path(c.inDir)), c.frames)));
@@ -558,8 +606,7 @@ const ExistingOutputCase kExistingOutputCases[] = {
     {"Mp4IsKeptAndTheJobFails", "anim.mp4", false},
 };
 
-class ExistingOutputTest : public ::testing::TestWithParam<ExistingOutputCase> {
-};
+class ExistingOutputTest : public ::testing::TestWithParam<ExistingOutputCase> {};
 
 TEST_P(ExistingOutputTest, GifReplacesItOthersRefuseItAtOnce)
 {
@@ -592,8 +639,7 @@ TEST_P(ExistingOutputTest, GifReplacesItOthersRefuseItAtOnce)
         EXPECT_FALSE(messages.contains(kCreator + "RenameTheImageFiles():Start")) << "frames were staged";
     }
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({c.file}));
-    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())),
-              ToStd(c.replaced ? kWorkAfterEncoder : QStringList{kLogName}));
+    EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd(c.replaced ? kWorkAfterEncoder : QStringList{kLogName}));
 }
 
 INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testing::ValuesIn(kExistingOutputCases),
@@ -602,18 +648,17 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderExistingOutput, ExistingOutputTest, ::testin
 // ---------------------------------------------------------------------------
 // Every frame found reaches the movie, or the run fails and leaves no movie
 
-
 struct EveryFrameCase {
     const char* name;
-    QStringList frames;    // generated in this order, into the image folder
-    const char* inDir;     // the image folder, relative to the scratch root
-    const char* workDir;   // the working folder, relative to the scratch root
-    const char* output;    // file name in out/
+    QStringList frames;  // generated in this order, into the image folder
+    const char* inDir;   // the image folder, relative to the scratch root
+    const char* workDir; // the working folder, relative to the scratch root
+    const char* output;  // file name in out/
     QStringList options;
     // Changes the frames once they are made: "@IN@" is the image folder.
     std::function<void(const QString& in)> spoil;
-    int frames_in_movie;   // -1: the run fails
-    const char* logLine;   // the failure's line after the job's prefix ("@IN@", "@WORK@" expanded); "" on success
+    int frames_in_movie; // -1: the run fails
+    const char* logLine; // the failure's line after the job's prefix ("@IN@", "@WORK@" expanded); "" on success
     const char* source = kBarSource; // what the frames show
 };
 
@@ -659,66 +704,176 @@ const char* const kTestPictureSource = "testsrc=size=160x120:rate=25";
 
 const EveryFrameCase kEveryFrameCases[] = {
     // The pattern takes the first frame's extension: a JPEG or ".PNG" frame among png frames went missing.
-    {"OtherFormatsAmongPngGif", Names("f_%1.png", kFrameCount), "in", "work", "anim.gif", {},
+    {"OtherFormatsAmongPngGif",
+     Names("f_%1.png", kFrameCount),
+     "in",
+     "work",
+     "anim.gif",
+     {},
      [](const QString& in) {
          Rename(in, "f_5.png", "f_5.jpg");
          Rename(in, "f_9.png", "f_9.PNG");
      },
-     -1, "frame @IN@/f_5.jpg is JPEG, but the series starts with PNG frames: the encoder reads one format per series"},
-    {"JpegSpelledThreeWaysGif", Spelled("f_", {"jpg", "JPG", "jpeg"}, kFrameCount), "in", "work", "anim.gif", {},
-     nullptr, kFrameCount, ""},
-    {"JpegSpelledThreeWaysMp4", Spelled("f_", {"jpeg", "jpg", "JPG"}, kFrameCount), "in", "work", "anim.mp4",
-     {"-IMG_DIM", "64", "48"}, nullptr, kFrameCount, ""},
+     -1,
+     "frame @IN@/f_5.jpg is JPEG, but the series starts with PNG frames: the encoder reads one format per series"},
+    {"JpegSpelledThreeWaysGif",
+     Spelled("f_", {"jpg", "JPG", "jpeg"}, kFrameCount),
+     "in",
+     "work",
+     "anim.gif",
+     {},
+     nullptr,
+     kFrameCount,
+     ""},
+    {"JpegSpelledThreeWaysMp4",
+     Spelled("f_", {"jpeg", "jpg", "JPG"}, kFrameCount),
+     "in",
+     "work",
+     "anim.mp4",
+     {"-IMG_DIM", "64", "48"},
+     nullptr,
+     kFrameCount,
+     ""},
     // The encoder stops at the first number it cannot find.
     {"ProductFramesWithAGapGif",
      {"_pltImgTemp_0001.png", "_pltImgTemp_0002.png", "_pltImgTemp_0003.png", "_pltImgTemp_0005.png",
       "_pltImgTemp_0006.png", "_pltImgTemp_0007.png"},
-     "work", "work", "anim.gif", {"-PELLIX_IMAGES", "1"}, nullptr, -1, "frame @WORK@/_pltImgTemp_0004.png is missing"},
-    {"ProductFramesOutsideTheWorkingFolderGif", Names("_pltImgTemp_%1.png", 9), "in", "work", "anim.gif",
-     {"-PELLIX_IMAGES", "1"}, nullptr, -1,
+     "work",
+     "work",
+     "anim.gif",
+     {"-PELLIX_IMAGES", "1"},
+     nullptr,
+     -1,
+     "frame @WORK@/_pltImgTemp_0004.png is missing"},
+    {"ProductFramesOutsideTheWorkingFolderGif",
+     Names("_pltImgTemp_%1.png", 9),
+     "in",
+     "work",
+     "anim.gif",
+     {"-PELLIX_IMAGES", "1"},
+     nullptr,
+     -1,
      "frame @IN@/_pltImgTemp_1.png is not the file the encoder reads: @WORK@/_pltImgTemp_1.png"},
     // ffmpeg skips (GIF) or repeats (MP4) a frame it cannot decode, and ends with 0.
-    {"TruncatedFrameInTheMiddleGif", Names("f_%1.png", kFrameCount), "in", "work", "anim.gif", {},
-     [](const QString& in) { CutInHalf(in + "/f_6.png"); }, -1,
+    {"TruncatedFrameInTheMiddleGif",
+     Names("f_%1.png", kFrameCount),
+     "in",
+     "work",
+     "anim.gif",
+     {},
+     [](const QString& in) { CutInHalf(in + "/f_6.png"); },
+     -1,
      "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
-    {"TruncatedFrameInTheMiddleMp4", Names("f_%1.png", kFrameCount), "in", "work", "anim.mp4",
-     {"-IMG_DIM", "64", "48"}, [](const QString& in) { CutInHalf(in + "/f_6.png"); }, -1,
+    {"TruncatedFrameInTheMiddleMp4",
+     Names("f_%1.png", kFrameCount),
+     "in",
+     "work",
+     "anim.mp4",
+     {"-IMG_DIM", "64", "48"},
+     [](const QString& in) { CutInHalf(in + "/f_6.png"); },
+     -1,
      "frame @IN@/f_6.png cannot be read: Unable to read image data (libpng error: Read Error)"},
     // ffmpeg draws a JPEG cut short from what there is and only warns ("EOI missing, emulating").
-    {"TruncatedJpegFrameMp4", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mp4", {"-IMG_DIM", "64", "48"},
-     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); }, -1,
-     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment", kTestPictureSource},
-    {"TruncatedJpegFrameGif", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.gif", {},
-     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); }, -1,
-     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment", kTestPictureSource},
+    {"TruncatedJpegFrameMp4",
+     Names("f_%1.jpg", kFrameCount),
+     "in",
+     "work",
+     "anim.mp4",
+     {"-IMG_DIM", "64", "48"},
+     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); },
+     -1,
+     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment",
+     kTestPictureSource},
+    {"TruncatedJpegFrameGif",
+     Names("f_%1.jpg", kFrameCount),
+     "in",
+     "work",
+     "anim.gif",
+     {},
+     [](const QString& in) { CutToAThird(in + "/f_6.jpg"); },
+     -1,
+     "frame @IN@/f_6.jpg cannot be read: Corrupt JPEG data: premature end of data segment",
+     kTestPictureSource},
     // Damaged data, which ffmpeg draws over; frames Qt's reader reads without a complaint, or has no reader
     // for here (TIFF): ffprobe tells which one.
-    {"DamagedJpegFrameMkv", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mkv", {},
-     [](const QString& in) { DamageTheMiddle(in + "/f_4.jpg"); }, -1, "frame @IN@/f_4.jpg cannot be read: *",
+    {"DamagedJpegFrameMkv",
+     Names("f_%1.jpg", kFrameCount),
+     "in",
+     "work",
+     "anim.mkv",
+     {},
+     [](const QString& in) { DamageTheMiddle(in + "/f_4.jpg"); },
+     -1,
+     "frame @IN@/f_4.jpg cannot be read: *",
      kTestPictureSource},
-    {"TruncatedBmpFrameAvi", Names("f_%1.bmp", kFrameCount), "in", "work", "anim.avi", {},
-     [](const QString& in) { CutToAThird(in + "/f_6.bmp"); }, -1,
+    {"TruncatedBmpFrameAvi",
+     Names("f_%1.bmp", kFrameCount),
+     "in",
+     "work",
+     "anim.avi",
+     {},
+     [](const QString& in) { CutToAThird(in + "/f_6.bmp"); },
+     -1,
      "frame @IN@/f_6.bmp cannot be read: the decoder could not decode it"},
-    {"TruncatedTiffFrameGif", Names("f_%1.tiff", kFrameCount), "in", "work", "anim.gif", {},
-     [](const QString& in) { CutToAThird(in + "/f_6.tiff"); }, -1,
+    {"TruncatedTiffFrameGif",
+     Names("f_%1.tiff", kFrameCount),
+     "in",
+     "work",
+     "anim.gif",
+     {},
+     [](const QString& in) { CutToAThird(in + "/f_6.tiff"); },
+     -1,
      "frame @IN@/f_6.tiff cannot be read: the decoder could not decode it"},
-    {"TruncatedLastTiffFrameWmv", Names("f_%1.tiff", kFrameCount), "in", "work", "anim.wmv", {},
-     [](const QString& in) { CutToAThird(in + "/f_12.tiff"); }, -1,
+    {"TruncatedLastTiffFrameWmv",
+     Names("f_%1.tiff", kFrameCount),
+     "in",
+     "work",
+     "anim.wmv",
+     {},
+     [](const QString& in) { CutToAThird(in + "/f_12.tiff"); },
+     -1,
      "frame @IN@/f_12.tiff cannot be read: the decoder could not decode it"},
     // ffmpeg 5.1 says "EOI missing, emulating" of these whole frames too.
-    {"WholeJpegFramesMp4", Names("f_%1.jpg", kFrameCount), "in", "work", "anim.mp4", {"-IMG_DIM", "64", "48"}, nullptr,
-     kFrameCount, ""},
-    {"GenericMkvKeepsEveryFrame", Names("f_%1.png", kFrameCount), "in", "work", "anim.mkv", {}, nullptr, kFrameCount,
+    {"WholeJpegFramesMp4",
+     Names("f_%1.jpg", kFrameCount),
+     "in",
+     "work",
+     "anim.mp4",
+     {"-IMG_DIM", "64", "48"},
+     nullptr,
+     kFrameCount,
+     ""},
+    {"GenericMkvKeepsEveryFrame",
+     Names("f_%1.png", kFrameCount),
+     "in",
+     "work",
+     "anim.mkv",
+     {},
+     nullptr,
+     kFrameCount,
      ""},
     // The pattern's width once came from the last staged name split at the backslash.
-    {"BackslashInWorkingFolderGif", Names("f_%1.png", kFrameCount), "in", "w\\k", "anim.gif", {}, nullptr, kFrameCount,
+    {"BackslashInWorkingFolderGif",
+     Names("f_%1.png", kFrameCount),
+     "in",
+     "w\\k",
+     "anim.gif",
+     {},
+     nullptr,
+     kFrameCount,
      ""},
-    {"BackslashInWorkingFolderProductFramesAvi", Names("_pltImgTemp_%1.png", 9), "w\\k", "w\\k", "anim.avi",
-     {"-PELLIX_IMAGES", "1"}, nullptr, 9, ""},
+    {"BackslashInWorkingFolderProductFramesAvi",
+     Names("_pltImgTemp_%1.png", 9),
+     "w\\k",
+     "w\\k",
+     "anim.avi",
+     {"-PELLIX_IMAGES", "1"},
+     nullptr,
+     9,
+     ""},
 };
 
-class EveryFrameTest : public ::testing::TestWithParam<EveryFrameCase> {
-};
+class EveryFrameTest : public ::testing::TestWithParam<EveryFrameCase> {};
 
 TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
 {
@@ -753,9 +908,10 @@ TEST_P(EveryFrameTest, MovieHoldsEveryFrameOrTheRunFailsAndLeavesNone)
                                        [&](const QString& message) { return LineMatches(message, line); });
         ASSERT_NE(said, messages.end()) << "expected: " << line.toStdString() << "\n" << context;
         // The user is told the same on standard error.
-        EXPECT_EQ(run.err.toStdString(), ("PellixAnimationConsole: " + said->mid(prefix.size()) + " (the run log is "
-                                          + work + "/" + kLogName + ")\n")
-                                             .toStdString());
+        EXPECT_EQ(run.err.toStdString(),
+                  ("PellixAnimationConsole: " + said->mid(prefix.size()) + " (the run log is " + work + "/" + kLogName
+                   + ")\n")
+                      .toStdString());
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({})) << "a failed run left a movie behind";
     }
     // The frames, product-made ones included, stay as they were; nothing staged stays.
@@ -789,8 +945,8 @@ TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
     const ToolRun run =
         RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-FR", "30", "-IMG_DIM", "1280", "720"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                   << LogIn(ws.work()).join('\n').toStdString();
     const Probe probe = ProbeVideo(output);
     ASSERT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
     EXPECT_EQ(probe.frames, frames);
@@ -808,7 +964,8 @@ TEST(RealEncoderWatchdog, LongEncodeThatKeepsWorkingFinishes)
 int ApngPlays(const QByteArray& png)
 {
     const auto number = [&png](int at) {
-        return int((uchar(png[at]) << 24) | (uchar(png[at + 1]) << 16) | (uchar(png[at + 2]) << 8) | uchar(png[at + 3]));
+        return int((uchar(png[at]) << 24) | (uchar(png[at + 1]) << 16) | (uchar(png[at + 2]) << 8)
+                   | uchar(png[at + 3]));
     };
     for (int at = 8; at + 8 <= png.size();) {
         const int length = number(at);
@@ -829,12 +986,16 @@ struct OutputTypeCase {
 void PrintTo(const OutputTypeCase& c, std::ostream* out) { *out << c.name; }
 
 const OutputTypeCase kOutputTypes[] = {
-    {"Ts", "anim.ts"}, {"M2ts", "anim.m2ts"}, {"Mts", "anim.mts"}, {"Vob", "anim.vob"},
-    {"Apng", "anim.apng"}, {"WebP", "anim.webp"}, {"WebPUpperCase", "anim.WEBP"},
+    {"Ts", "anim.ts"},
+    {"M2ts", "anim.m2ts"},
+    {"Mts", "anim.mts"},
+    {"Vob", "anim.vob"},
+    {"Apng", "anim.apng"},
+    {"WebP", "anim.webp"},
+    {"WebPUpperCase", "anim.WEBP"},
 };
 
-class OutputTypeTest : public ::testing::TestWithParam<OutputTypeCase> {
-};
+class OutputTypeTest : public ::testing::TestWithParam<OutputTypeCase> {};
 
 TEST_P(OutputTypeTest, EveryFrameAndAnEndlessLoop)
 {
@@ -845,15 +1006,16 @@ TEST_P(OutputTypeTest, EveryFrameAndAnEndlessLoop)
     ASSERT_TRUE(GenerateFrames(ws.in(), Names("f_%1.png", kFrameCount), kBarSource, &errors)) << errors.toStdString();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.file, {}));
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    ASSERT_EQ(run.out.toStdString(), kSuccessText)
-        << run.describe() << "\nlog:\n" << LogIn(ws.work()).join('\n').toStdString();
+    ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
+                                                   << LogIn(ws.work()).join('\n').toStdString();
     EXPECT_EQ(run.err.toStdString(), "");
 
     const QString output = ws.out() + "/" + c.file;
     if (QString(c.file).endsWith("webp", Qt::CaseInsensitive)) {
         // ffmpeg 5.1 cannot read an animated WebP: its chunks tell.
         const webp::Frames counted = webp::CountFramesInFile(output);
-        EXPECT_EQ(static_cast<int>(counted.kind), static_cast<int>(webp::Kind::Animated)) << counted.problem.toStdString();
+        EXPECT_EQ(static_cast<int>(counted.kind), static_cast<int>(webp::Kind::Animated))
+            << counted.problem.toStdString();
         EXPECT_EQ(counted.frames, kFrameCount);
         EXPECT_EQ(counted.loopCount, 0);
         return;
@@ -872,8 +1034,7 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderOutputTypes, OutputTypeTest, ::testing::Valu
 // the log carries the encoder's own error and names the frame of another
 // size, and standard error tells the user in one line.
 
-class FailureReasonTest : public ::testing::TestWithParam<std::vector<const char*>> {
-};
+class FailureReasonTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
 TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
 {
@@ -891,8 +1052,9 @@ TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
     const QString sizeLine = "frame " + ws.in()
         + "/p_4.png is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size";
     EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()),
-                                {kRunner + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
-                                           "bug, should not have happened",
+                                {kRunner
+                                     + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
+                                       "bug, should not have happened",
                                  kCreator + "CreateAVI():" + sizeLine}));
     EXPECT_EQ(run.err.toStdString(),
               ("PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
@@ -901,6 +1063,7 @@ TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
 }
 
 INSTANTIATE_TEST_SUITE_P(RealEncoderFailureReason, FailureReasonTest,
-                         ::testing::Values(std::vector<const char*>{}, std::vector<const char*>{"-IMG_DIM", "320", "240"}));
+                         ::testing::Values(std::vector<const char*>{},
+                                           std::vector<const char*>{"-IMG_DIM", "320", "240"}));
 
 } // namespace

@@ -101,7 +101,7 @@ struct FolderCase {
     const char* name;
     bool needsRoot;
     void (*arrange)(const QString& work); // work exists (0755, the runner's) when this is called
-    const char* rule; // after "the working folder <work> "; nullptr: taken
+    const char* rule;                     // after "the working folder <work> "; nullptr: taken
     bool chmodAdvice;
 };
 
@@ -124,8 +124,8 @@ const FolderCase kFolderCases[] = {
      "is writable by the group nogroup, which is not your own private group", true},
     {"AnotherUsersFolder", true, [](const QString& work) { Chown(work, kNobody, kNogroup); },
      "belongs to another user (uid 65534), who could plant links there", false},
-    {"Missing", false, [](const QString& work) { ASSERT_TRUE(QDir(work).removeRecursively()); },
-     "does not exist", false},
+    {"Missing", false, [](const QString& work) { ASSERT_TRUE(QDir(work).removeRecursively()); }, "does not exist",
+     false},
     {"WritableByTheRunnersPrivateGroup", true,
      [](const QString& work) {
          Chown(work, 0, 0);
@@ -134,8 +134,7 @@ const FolderCase kFolderCases[] = {
      nullptr, false},
 };
 
-class WorkingFolderTest : public SafeFolderTest, public ::testing::WithParamInterface<FolderCase> {
-};
+class WorkingFolderTest : public SafeFolderTest, public ::testing::WithParamInterface<FolderCase> {};
 
 TEST_P(WorkingFolderTest, RefusedBeforeAnythingIsWrittenThere)
 {
@@ -160,9 +159,9 @@ TEST_P(WorkingFolderTest, RefusedBeforeAnythingIsWrittenThere)
         EXPECT_EQ(ToStd(LeftInWorkFolder(work)), ToStd(kWorkAfterEncoder));
         return;
     }
-    const QString advice = c.chmodAdvice ? "chmod go-w " + work + ", or give a folder of your own"
-                         : QString(c.rule) == "does not exist" ? QString("create it, or give a folder of your own")
-                                                               : QString("give a folder of your own");
+    const QString advice = c.chmodAdvice      ? "chmod go-w " + work + ", or give a folder of your own"
+        : QString(c.rule) == "does not exist" ? QString("create it, or give a folder of your own")
+                                              : QString("give a folder of your own");
     ExpectRefused(run, RefusedLine("the working folder " + work + " " + c.rule + " (" + advice + ")"));
     EXPECT_TRUE(SameTree(before, SnapshotTree(ws.root(), {"bin", "record"})));
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
@@ -180,9 +179,10 @@ TEST_F(SafeFolderTest, TmpItselfIsRefused)
         QStringList states;
         for (const QString& name : names) {
             const QFileInfo entry("/tmp/" + name);
-            states.append(name + (entry.exists() || entry.isSymLink()
-                                      ? " " + entry.lastModified().toString(Qt::ISODateWithMs)
-                                      : QString(" absent")));
+            states.append(name
+                          + (entry.exists() || entry.isSymLink()
+                                 ? " " + entry.lastModified().toString(Qt::ISODateWithMs)
+                                 : QString(" absent")));
         }
         return states;
     };
@@ -190,8 +190,9 @@ TEST_F(SafeFolderTest, TmpItselfIsRefused)
 
     const ToolRun run = runTool(gifArgs("/tmp"));
 
-    ExpectRefused(run, RefusedLine("the working folder /tmp is writable by every user, who could plant links there "
-                                   "(chmod go-w /tmp, or give a folder of your own)"));
+    ExpectRefused(run,
+                  RefusedLine("the working folder /tmp is writable by every user, who could plant links there "
+                              "(chmod go-w /tmp, or give a folder of your own)"));
     EXPECT_EQ(ToStd(stateOfNames()), ToStd(before));
 }
 
@@ -300,8 +301,8 @@ TEST_P(PlantedEntryTest, RunFailsNamingItAndNothingItLeadsToIsTouched)
     }
     const QStringList messages = LogIn(ws.work());
     const QString failed = QString(c.file) == kLockName ? kJob + "CreateMovie():" + refusal
-        : QString(c.file) == "_tlp_palette_.png"         ? kCreator + "CreateAVI():" + refusal
-                                                         : kRunner + "failed: " + refusal;
+        : QString(c.file) == "_tlp_palette_.png"        ? kCreator + "CreateAVI():" + refusal
+                                                        : kRunner + "failed: " + refusal;
     EXPECT_TRUE(LogHoldsInOrder(messages, {failed, kJobFailed, kJob + "End"}));
 }
 
@@ -327,8 +328,9 @@ const OutputCase kOutputCases[] = {
      [](const QString& in, const QString& out) { ASSERT_TRUE(QFile::link(in + "/s_12.gif", out + "/link.gif")); }},
     {"HardLinkToAFrame", "@OUT@/hard.gif", "@IN@/s_7.gif", "the frame",
      [](const QString& in, const QString& out) {
-         ASSERT_EQ(::link(QFile::encodeName(in + "/s_7.gif").constData(), QFile::encodeName(out + "/hard.gif").constData()),
-                   0);
+         ASSERT_EQ(
+             ::link(QFile::encodeName(in + "/s_7.gif").constData(), QFile::encodeName(out + "/hard.gif").constData()),
+             0);
      }},
     {"TheRunLog", "@W@/PellixMovieConsole_Log.txt", "@W@/PellixMovieConsole_Log.txt", "the run log",
      [](const QString&, const QString&) {}},
@@ -356,8 +358,8 @@ TEST_P(OutputIsKeptFileTest, FailsBeforeAnythingIsStagedNamingBoth)
 
     const ToolRun run = runTool({ws.work(), ws.in(), output});
 
-    const QString reason = "the output " + output + " is " + c.role + " " + expand(c.kept)
-        + ", which the movie would overwrite";
+    const QString reason =
+        "the output " + output + " is " + c.role + " " + expand(c.kept) + ", which the movie would overwrite";
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
     EXPECT_EQ(run.err.toStdString(),
@@ -366,8 +368,8 @@ TEST_P(OutputIsKeptFileTest, FailsBeforeAnythingIsStagedNamingBoth)
     EXPECT_TRUE(SameTree(sources, SnapshotTree(ws.in())));
     EXPECT_EQ(ToStd(LeftInWorkFolder(ws.work())), ToStd({kLogName}));
     const QStringList messages = LogIn(ws.work());
-    EXPECT_TRUE(LogHoldsInOrder(messages, {kCreator + "GetTheImages():End", kCreator + "CreateAVI():" + reason,
-                                           kJobFailed}));
+    EXPECT_TRUE(
+        LogHoldsInOrder(messages, {kCreator + "GetTheImages():End", kCreator + "CreateAVI():" + reason, kJobFailed}));
     EXPECT_FALSE(messages.contains(kCreator + "RenameTheImageFiles():Start"));
 }
 

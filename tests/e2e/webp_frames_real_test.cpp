@@ -32,7 +32,8 @@ TEST(WebpFramesOfTheEncoder, CountsFramesAndLoopCountAsWritten)
         QStringList options;
         webp::Frames expected;
     } cases[] = {
-        {"every frame whole, looping forever", {"-frames:v", "12", "-c:v", "libwebp", "-loop", "0"},
+        {"every frame whole, looping forever",
+         {"-frames:v", "12", "-c:v", "libwebp", "-loop", "0"},
          {webp::Kind::Animated, 12, 0, {}}},
         {"ffmpeg's default encoder and loop count", {"-frames:v", "12"}, {webp::Kind::Animated, 12, 1, {}}},
         {"one frame", {"-frames:v", "1", "-c:v", "libwebp", "-loop", "0"}, {webp::Kind::Still, 1, std::nullopt, {}}},

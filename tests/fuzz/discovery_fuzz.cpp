@@ -60,10 +60,10 @@ void PrintListing(const QStringList& names)
     std::abort();
 }
 
-#define EXPECT_RULE(cond, rule, names, detail)        \
-    do {                                              \
-        if (!(cond))                                  \
-            Violation(rule, names, detail);           \
+#define EXPECT_RULE(cond, rule, names, detail)                                                                         \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            Violation(rule, names, detail);                                                                            \
     } while (0)
 
 QString Quote(const QString& text) { return QLatin1Char('[') + text + QLatin1Char(']'); }
@@ -205,8 +205,7 @@ Entry NumbersOf(const QString& variable)
 
 // The exchange sort as written: for each i, each j after it, swap when the
 // key at j is smaller. Sorts positions [begin, end) of `entries`.
-template <typename Key>
-void ExchangeSort(std::vector<Entry>& entries, size_t begin, size_t end, Key key)
+template <typename Key> void ExchangeSort(std::vector<Entry>& entries, size_t begin, size_t end, Key key)
 {
     for (size_t i = begin; i + 1 < end; ++i) {
         for (size_t j = i + 1; j < end; ++j) {
@@ -309,7 +308,9 @@ void CheckTwoLevel(const QStringList& names, bool leading, const QString& common
 {
     const QString base = Folder() + QLatin1Char('/');
     const QString dotExt = QLatin1Char('.') + ExtensionOf(names.first());
-    const auto pathOf = [&](const QString& v) { return leading ? base + common + v + dotExt : base + v + common + dotExt; };
+    const auto pathOf = [&](const QString& v) {
+        return leading ? base + common + v + dotExt : base + v + common + dotExt;
+    };
     const int head = leading ? base.size() + common.size() : base.size();
     const int tail = leading ? dotExt.size() : common.size() + dotExt.size();
 
@@ -457,8 +458,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     EXPECT_RULE(paths.size() == selected.size(), "not one path per selected name", names,
                 QString::number(paths.size()) + QStringLiteral(" paths for ") + QString::number(selected.size())
-                    + QStringLiteral(" selected names (") + (leading ? QStringLiteral("leading") : QStringLiteral("trailing"))
-                    + QStringLiteral(", part ") + Quote(part) + QStringLiteral("):\n  ") + Join(paths));
+                    + QStringLiteral(" selected names (")
+                    + (leading ? QStringLiteral("leading") : QStringLiteral("trailing")) + QStringLiteral(", part ")
+                    + Quote(part) + QStringLiteral("):\n  ") + Join(paths));
 
     if (twoLevel)
         CheckTwoLevel(names, leading, part, std::move(entries), paths);

@@ -44,10 +44,10 @@ void PrintArguments(const std::vector<std::string>& args)
     std::abort();
 }
 
-#define EXPECT_RULE(cond, rule, args) \
-    do {                              \
-        if (!(cond))                  \
-            Violation(rule, args);    \
+#define EXPECT_RULE(cond, rule, args)                                                                                  \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            Violation(rule, args);                                                                                     \
     } while (0)
 
 std::vector<std::string> SplitOnNul(const uint8_t* data, size_t size)
@@ -187,7 +187,8 @@ Expected Model(const std::vector<std::string>& args)
     const size_t count = args.size();
     for (size_t i = kLeadingArguments; i < count; ++i) {
         const std::string& a = args[i];
-        const bool needsOne = Has(a, "-PELLIX_IMAGES") || Has(a, "-FR") || Has(a, "-fr") || Has(a, "-SF") || Has(a, "-sf");
+        const bool needsOne =
+            Has(a, "-PELLIX_IMAGES") || Has(a, "-FR") || Has(a, "-fr") || Has(a, "-SF") || Has(a, "-sf");
         const bool size = Has(a, "-IMG_DIM") || Has(a, "-img-dim");
         const size_t sizeValues = i + 1 < count && SizePair(args[i + 1]) ? 1 : 2;
         if ((needsOne && i + 1 >= count) || (size && i + sizeValues >= count)) {
@@ -267,12 +268,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool bad = std::holds_alternative<commandline::BadValue>(parsed);
 
     const Expected e = Model(args);
-    EXPECT_RULE(missing == !e.ok, missing ? "parser failed although every option has its values"
-                                          : "parser accepted an option without its values", args);
+    EXPECT_RULE(missing == !e.ok,
+                missing ? "parser failed although every option has its values"
+                        : "parser accepted an option without its values",
+                args);
     if (missing)
         return 0;
-    EXPECT_RULE(bad == e.bad, bad ? "parser refused values within their ranges"
-                                  : "parser accepted a value outside its range", args);
+    EXPECT_RULE(bad == e.bad,
+                bad ? "parser refused values within their ranges" : "parser accepted a value outside its range", args);
     if (bad)
         return 0;
 

@@ -1,4 +1,6 @@
 #include "movie/EncoderCommand.h"
+#include "movie/EncoderPaths.h"
+#include "movie/RunVerdict.h"
 
 #include "util/plGlobals.h"
 
@@ -43,29 +45,37 @@ void ExpectLists(const std::vector<ListCase>& cases)
 TEST(EncoderArgs, ListsOfEveryOutputType)
 {
     ExpectLists({
-        {"gif palette run", [] { return encoder::GifPaletteArgs(kPattern, 1.0f, kPalette); },
+        {"gif palette run",
+         [] { return encoder::GifPaletteArgs(kPattern, 1.0f, kPalette); },
          {"-v", "warning", "-i", kPattern, "-vf",
           "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
-        {"gif palette-use run", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 1.0f, kOutput); },
+        {"gif palette-use run",
+         [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 1.0f, kOutput); },
          {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
           "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
-        {"avi", [] { return encoder::AviArgs(kPattern, 16, "/data/out/a.avi"); },
+        {"avi",
+         [] { return encoder::AviArgs(kPattern, 16, "/data/out/a.avi"); },
          {"-framerate", "16", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p",
           "/data/out/a.avi"}},
-        {"wmv", [] { return encoder::WmvArgs(kPattern, 16, "/data/out/a.wmv"); },
+        {"wmv",
+         [] { return encoder::WmvArgs(kPattern, 16, "/data/out/a.wmv"); },
          {"-framerate", "16", "-i", kPattern, "-qscale", "1", "-vcodec", "msmpeg4v3", "/data/out/a.wmv"}},
-        {"mp4", [] { return encoder::Mp4Args(kPattern, 16, 800, 600, "/data/out/a.mp4"); },
+        {"mp4",
+         [] { return encoder::Mp4Args(kPattern, 16, 800, 600, "/data/out/a.mp4"); },
          {"-framerate", "16", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
           "/data/out/a.mp4"}},
-        {"fallback", [] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv"); },
+        {"fallback",
+         [] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv"); },
          {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1",
           "/data/out/a.mkv"}},
-        {"webp", [] { return encoder::WebpArgs(kPattern, 16, 1.0f, "/data/out/a.webp"); },
+        {"webp",
+         [] { return encoder::WebpArgs(kPattern, 16, 1.0f, "/data/out/a.webp"); },
          {"-r", "16", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
           "-loop", "0", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "/data/out/a.webp"}},
-        {"apng", [] { return encoder::ApngArgs(kPattern, 16, 1.0f, "/data/out/a.apng"); },
-         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "-plays",
-          "0", "/data/out/a.apng"}},
+        {"apng",
+         [] { return encoder::ApngArgs(kPattern, 16, 1.0f, "/data/out/a.apng"); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "-plays", "0",
+          "/data/out/a.apng"}},
     });
 }
 
@@ -80,22 +90,29 @@ TEST(EncoderArgs, GifFramesAreReadAsAnImageSeriesOthersAsBefore)
 TEST(EncoderArgs, FactorAndFrameRateAreWrittenAsGiven)
 {
     ExpectLists({
-        {"gif palette-use, factor 2.5", [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, kOutput); },
+        {"gif palette-use, factor 2.5",
+         [] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, kOutput); },
          {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
           "settb=AVTB,setpts=2.5*PTS,fps=25/2.5,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y", kOutput}},
-        {"gif palette, factor 1.5", [] { return encoder::GifPaletteArgs(kPattern, 1.5f, kPalette); },
+        {"gif palette, factor 1.5",
+         [] { return encoder::GifPaletteArgs(kPattern, 1.5f, kPalette); },
          {"-v", "warning", "-i", kPattern, "-vf",
           "settb=AVTB,setpts=1.5*PTS,fps=25/1.5,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
-        {"fallback, factor 2.5", [] { return encoder::FallbackArgs(kPattern, 16, 2.5f, "a.mov"); },
+        {"fallback, factor 2.5",
+         [] { return encoder::FallbackArgs(kPattern, 16, 2.5f, "a.mov"); },
          {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=2.5*PTS,fps=16/2.5", "a.mov"}},
-        {"webp, factor 1e+06", [] { return encoder::WebpArgs(kPattern, 10, 1e6f, "a.webp"); },
+        {"webp, factor 1e+06",
+         [] { return encoder::WebpArgs(kPattern, 10, 1e6f, "a.webp"); },
          {"-r", "10", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
           "-loop", "0", "-filter:v", "settb=AVTB,setpts=1e+06*PTS,fps=10/1e+06", "a.webp"}},
-        {"avi, rate -5", [] { return encoder::AviArgs(kPattern, -5, "a.avi"); },
+        {"avi, rate -5",
+         [] { return encoder::AviArgs(kPattern, -5, "a.avi"); },
          {"-framerate", "-5", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p", "a.avi"}},
-        {"fallback, rate 0", [] { return encoder::FallbackArgs(kPattern, 0, 1.0f, "a"); },
+        {"fallback, rate 0",
+         [] { return encoder::FallbackArgs(kPattern, 0, 1.0f, "a"); },
          {"-r", "0", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=0/1", "a"}},
-        {"mp4, 802 x 602", [] { return encoder::Mp4Args(kPattern, 25, 802, 602, "a.mp4"); },
+        {"mp4, 802 x 602",
+         [] { return encoder::Mp4Args(kPattern, 25, 802, 602, "a.mp4"); },
          {"-framerate", "25", "-i", kPattern, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
           "a.mp4"}},
     });
@@ -139,14 +156,30 @@ TEST(EncoderOutputType, ChosenByExtensionIgnoringCase)
         const char* output;
         OutputType type;
     } cases[] = {
-        {"a.gif", OutputType::Gif},       {"a.GIF", OutputType::Gif},      {"a.Gif", OutputType::Gif},
-        {"a.avi", OutputType::Avi},       {"a.Avi", OutputType::Avi},      {"a.mp4", OutputType::Mp4},
-        {"a.MP4", OutputType::Mp4},       {"a.wmv", OutputType::Wmv},      {"a.WMV", OutputType::Wmv},
-        {"a.mov", OutputType::Fallback},  {"a.mpg", OutputType::Fallback}, {"a.mkv", OutputType::Fallback},
-        {"a", OutputType::Fallback},      {"", OutputType::Fallback},      {"a.", OutputType::Fallback},
-        {"a.gifx", OutputType::Fallback}, {"a.gi", OutputType::Fallback},  {"a.gif.mp4", OutputType::Mp4},
-        {"a.webp", OutputType::WebP},     {"a.WebP", OutputType::WebP},    {"a.apng", OutputType::Apng},
-        {"a.APNG", OutputType::Apng},     {"a.png", OutputType::Fallback}, {"a.web", OutputType::Fallback},
+        {"a.gif", OutputType::Gif},
+        {"a.GIF", OutputType::Gif},
+        {"a.Gif", OutputType::Gif},
+        {"a.avi", OutputType::Avi},
+        {"a.Avi", OutputType::Avi},
+        {"a.mp4", OutputType::Mp4},
+        {"a.MP4", OutputType::Mp4},
+        {"a.wmv", OutputType::Wmv},
+        {"a.WMV", OutputType::Wmv},
+        {"a.mov", OutputType::Fallback},
+        {"a.mpg", OutputType::Fallback},
+        {"a.mkv", OutputType::Fallback},
+        {"a", OutputType::Fallback},
+        {"", OutputType::Fallback},
+        {"a.", OutputType::Fallback},
+        {"a.gifx", OutputType::Fallback},
+        {"a.gi", OutputType::Fallback},
+        {"a.gif.mp4", OutputType::Mp4},
+        {"a.webp", OutputType::WebP},
+        {"a.WebP", OutputType::WebP},
+        {"a.apng", OutputType::Apng},
+        {"a.APNG", OutputType::Apng},
+        {"a.png", OutputType::Fallback},
+        {"a.web", OutputType::Fallback},
         // The only dot lies in a folder name: "old/anim" is no known type.
         {"/data/run.old/anim", OutputType::Fallback},
         {"/data/x.gif/anim", OutputType::Fallback},
@@ -166,10 +199,9 @@ TEST(EncoderNumbers, FactorInGeneralStyleWithSixDigits)
         float factor;
         const char* text;
     } cases[] = {
-        {1.0f, "1"},       {0.5f, "0.5"},      {1.0f / 3.0f, "0.333333"}, {1e6f, "1e+06"},
-        {2.5f, "2.5"},     {1e-5f, "1e-05"},   {0.0001f, "0.0001"},       {123456.0f, "123456"},
-        {0.1f, "0.1"},     {16.0f, "16"},      {0.0f, "0"},               {-2.0f, "-2"},
-        {1234567.0f, "1.23457e+06"},
+        {1.0f, "1"},      {0.5f, "0.5"},       {1.0f / 3.0f, "0.333333"},   {1e6f, "1e+06"}, {2.5f, "2.5"},
+        {1e-5f, "1e-05"}, {0.0001f, "0.0001"}, {123456.0f, "123456"},       {0.1f, "0.1"},   {16.0f, "16"},
+        {0.0f, "0"},      {-2.0f, "-2"},       {1234567.0f, "1.23457e+06"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(encoder::FormatScaleFactor(c.factor).toStdString(), c.text) << "factor " << c.factor;
@@ -203,11 +235,7 @@ struct PathCase {
 TEST(EncoderPaths, EscapePercentDoublesEveryPercent)
 {
     const std::vector<PathCase> cases = {
-        {"/data/work", "/data/work"},
-        {"/data/100%/work", "/data/100%%/work"},
-        {"%%", "%%%%"},
-        {"%d", "%%d"},
-        {"", ""},
+        {"/data/work", "/data/work"}, {"/data/100%/work", "/data/100%%/work"}, {"%%", "%%%%"}, {"%d", "%%d"}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(encoder::EscapePercent(c.input).toStdString(), c.expected) << c.input;
@@ -244,9 +272,9 @@ TEST(EncoderTimeout, ParsedFromWholeSeconds)
         int ms;
         bool valid;
     } cases[] = {
-        {nullptr, 30000, true}, {"0", -1, true},      {"5", 5000, true},     {"30", 30000, true},
+        {nullptr, 30000, true},  {"0", -1, true},       {"5", 5000, true},    {"30", 30000, true},
         {"3600", 3600000, true}, {"abc", 30000, false}, {"-1", 30000, false}, {"5s", 30000, false},
-        {"", 30000, false},     {"1.5", 30000, false}, {"-0", 30000, false},
+        {"", 30000, false},      {"1.5", 30000, false}, {"-0", 30000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(unset)");
@@ -285,23 +313,54 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
         QString mentions;
     };
     const std::vector<FailureCase> cases = {
-        {"not started", [](auto& o) { o.started = false; o.startError = "No such file or directory"; },
+        {"not started",
+         [](auto& o) {
+             o.started = false;
+             o.startError = "No such file or directory";
+         },
          "No such file or directory"},
-        {"no progress", [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 30000; },
+        {"no progress",
+         [](auto& o) {
+             o.stoppedWithoutProgress = true;
+             o.limitMs = 30000;
+         },
          "the encoder made no progress for 30 s"},
         // Killed after the grace once stopped: the lack of progress is the reason.
         {"no progress then killed",
-         [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 5000; o.crashed = true; }, "no progress for 5 s"},
+         [](auto& o) {
+             o.stoppedWithoutProgress = true;
+             o.limitMs = 5000;
+             o.crashed = true;
+         },
+         "no progress for 5 s"},
         // Terminated on request (a signal to the tool): the request is the reason.
-        {"stop requested", [](auto& o) { o.stopRequested = true; o.crashed = true; }, "stopped on request"},
+        {"stop requested",
+         [](auto& o) {
+             o.stopRequested = true;
+             o.crashed = true;
+         },
+         "stopped on request"},
         {"signal", [](auto& o) { o.crashed = true; }, "signal"},
         {"exit code", [](auto& o) { o.exitCode = 3; }, "3"},
         {"exit code before missing output",
-         [](auto& o) { o.exitCode = 1; o.expectedOutput = "/o/a.gif"; o.outputExists = false; }, "exit code"},
+         [](auto& o) {
+             o.exitCode = 1;
+             o.expectedOutput = "/o/a.gif";
+             o.outputExists = false;
+         },
+         "exit code"},
         {"no output file",
-         [](auto& o) { o.expectedOutput = "/data/out/anim.gif"; o.outputExists = false; o.outputSize = 0; },
+         [](auto& o) {
+             o.expectedOutput = "/data/out/anim.gif";
+             o.outputExists = false;
+             o.outputSize = 0;
+         },
          "/data/out/anim.gif"},
-        {"empty output file", [](auto& o) { o.expectedOutput = "/data/out/anim.mp4"; o.outputSize = 0; },
+        {"empty output file",
+         [](auto& o) {
+             o.expectedOutput = "/data/out/anim.mp4";
+             o.outputSize = 0;
+         },
          "/data/out/anim.mp4"},
         {"output not finished",
          [](auto& o) { o.writeError = "Error writing trailer of out.avi: No space left on device"; },
@@ -309,9 +368,17 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
         {"frame not decoded",
          [](auto& o) { o.decodeError = "Error while decoding stream #0:0: Invalid data found when processing input"; },
          "could not decode a frame: Error while decoding stream #0:0"},
-        {"fewer frames written", [](auto& o) { o.framesReported = 11; o.framesHandedOver = 12; },
+        {"fewer frames written",
+         [](auto& o) {
+             o.framesReported = 11;
+             o.framesHandedOver = 12;
+         },
          "wrote 11 of 12 frames"},
-        {"exit code before an undecoded frame", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while"; },
+        {"exit code before an undecoded frame",
+         [](auto& o) {
+             o.exitCode = 1;
+             o.decodeError = "Error while";
+         },
          "exit code 1"},
     };
     for (const auto& c : cases) {
@@ -329,14 +396,26 @@ TEST(EncoderRunFailure, ReasonsAreDistinct)
 {
     std::vector<std::function<void(encoder::RunOutcome&)>> kinds = {
         [](auto& o) { o.started = false; },
-        [](auto& o) { o.stoppedWithoutProgress = true; o.limitMs = 30000; },
+        [](auto& o) {
+            o.stoppedWithoutProgress = true;
+            o.limitMs = 30000;
+        },
         [](auto& o) { o.crashed = true; },
         [](auto& o) { o.exitCode = 1; },
-        [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputExists = false; },
-        [](auto& o) { o.expectedOutput = "/o/a.gif"; o.outputSize = 0; },
+        [](auto& o) {
+            o.expectedOutput = "/o/a.gif";
+            o.outputExists = false;
+        },
+        [](auto& o) {
+            o.expectedOutput = "/o/a.gif";
+            o.outputSize = 0;
+        },
         [](auto& o) { o.writeError = "Error closing file a.gif: No space left on device"; },
         [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; },
-        [](auto& o) { o.framesReported = 1; o.framesHandedOver = 12; },
+        [](auto& o) {
+            o.framesReported = 1;
+            o.framesHandedOver = 12;
+        },
     };
     QStringList reasons;
     for (const auto& set : kinds) {
@@ -384,14 +463,43 @@ TEST(EncoderRunFailure, FramesGoMissingOnlyWhenNothingElseWentWrong)
         {"decode error", [](auto& o) { o.decodeError = "Error while decoding stream #0:0"; }, true},
         // ffmpeg says so of some whole JPEG files too: the frames are looked at instead.
         {"frame seemingly read in part", [](auto& o) { o.partialFrame = "EOI missing, emulating"; }, false},
-        {"fewer written than handed over", [](auto& o) { o.framesReported = 4; o.framesHandedOver = 12; }, true},
-        {"as many as handed over", [](auto& o) { o.framesReported = 12; o.framesHandedOver = 12; }, false},
-        {"more than handed over (frames repeated)", [](auto& o) { o.framesReported = 30; o.framesHandedOver = 12; },
+        {"fewer written than handed over",
+         [](auto& o) {
+             o.framesReported = 4;
+             o.framesHandedOver = 12;
+         },
+         true},
+        {"as many as handed over",
+         [](auto& o) {
+             o.framesReported = 12;
+             o.framesHandedOver = 12;
+         },
          false},
-        {"no count printed", [](auto& o) { o.framesReported = -1; o.framesHandedOver = 12; }, false},
-        {"exit code as well", [](auto& o) { o.exitCode = 1; o.decodeError = "Error while decoding"; }, false},
+        {"more than handed over (frames repeated)",
+         [](auto& o) {
+             o.framesReported = 30;
+             o.framesHandedOver = 12;
+         },
+         false},
+        {"no count printed",
+         [](auto& o) {
+             o.framesReported = -1;
+             o.framesHandedOver = 12;
+         },
+         false},
+        {"exit code as well",
+         [](auto& o) {
+             o.exitCode = 1;
+             o.decodeError = "Error while decoding";
+         },
+         false},
         {"stopped as well",
-         [](auto& o) { o.stoppedWithoutProgress = true; o.framesReported = 0; o.framesHandedOver = 3; }, false},
+         [](auto& o) {
+             o.stoppedWithoutProgress = true;
+             o.framesReported = 0;
+             o.framesHandedOver = 3;
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -572,9 +680,19 @@ TEST(EncoderFrameCount, MovieCheckCountsPacketsWithFfprobe)
         const char* printed;
         int count;
     } counts[] = {
-        {"12\n", 12}, {"1", 1}, {"0\n", 0}, {"", -1}, {"N/A\n", -1}, {"-3\n", -1}, {"12 frames", -1},
+        {"12\n", 12},
+        {"1", 1},
+        {"0\n", 0},
+        {"", -1},
+        {"N/A\n", -1},
+        {"-3\n", -1},
+        {"12 frames", -1},
         // A stream with programs (ts, m2ts, mts) is listed once per section, a vob with an empty nested one.
-        {"12,\n\n\n12,\n\n", 12}, {"12,\n\n", 12}, {"12\n13\n", -1}, {",\n", -1}, {"12,,\n", 12},
+        {"12,\n\n\n12,\n\n", 12},
+        {"12,\n\n", 12},
+        {"12\n13\n", -1},
+        {",\n", -1},
+        {"12,,\n", 12},
     };
     for (const auto& c : counts)
         EXPECT_EQ(encoder::PacketCount(c.printed), c.count) << c.printed;
@@ -610,8 +728,8 @@ TEST(EncoderFrameReport, FirstDamagedFrameIsSkippedMissingOrComplainedOf)
          3, 1, "overread 8"},
         {"a further message on its own line", "frame|best_effort_timestamp=0|\nlog|message=[tiff @ 0x1] odd tag\n", 1,
          0, "odd tag"},
-        {"a frame not decoded in the middle",
-         "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=2|\n", 3, 1, notDecoded},
+        {"a frame not decoded in the middle", "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=2|\n", 3, 1,
+         notDecoded},
         {"the first frame not decoded", "frame|best_effort_timestamp=1|\nframe|best_effort_timestamp=2|\n", 3, 0,
          notDecoded},
         {"the last frame not decoded", "frame|best_effort_timestamp=0|\nframe|best_effort_timestamp=1|\n", 3, 2,
@@ -659,31 +777,67 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         int width, height;
         QStringList intermediate;
     } cases[] = {
-        {"gif", OutputType::Gif, "/o/a.gif",
+        {"gif",
+         OutputType::Gif,
+         "/o/a.gif",
          {{encoder::GifPaletteArgs(kPattern, 2.5f, kPalette), kPalette, false, none},
           {encoder::GifPaletteUseArgs(kPattern, kPalette, 2.5f, "/o/a.gif"), "/o/a.gif", false,
            encoder::FrameCounter::GifBlocks}},
-         641, 481, {kPalette}},
-        {"avi", OutputType::Avi, "/o/a.avi", {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi", true, none}},
-         641, 481, {}},
-        {"wmv", OutputType::Wmv, "/o/a.wmv", {{encoder::WmvArgs(kPattern, 10, "/o/a.wmv"), "/o/a.wmv", true, none}},
-         641, 481, {}},
+         641,
+         481,
+         {kPalette}},
+        {"avi",
+         OutputType::Avi,
+         "/o/a.avi",
+         {{encoder::AviArgs(kPattern, 10, "/o/a.avi"), "/o/a.avi", true, none}},
+         641,
+         481,
+         {}},
+        {"wmv",
+         OutputType::Wmv,
+         "/o/a.wmv",
+         {{encoder::WmvArgs(kPattern, 10, "/o/a.wmv"), "/o/a.wmv", true, none}},
+         641,
+         481,
+         {}},
         // Only the MP4 makes the size even, and the job keeps it so.
-        {"mp4", OutputType::Mp4, "/o/a.mp4",
-         {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}}, 642, 482, {}},
+        {"mp4",
+         OutputType::Mp4,
+         "/o/a.mp4",
+         {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}},
+         642,
+         482,
+         {}},
         // The generic list's container is unknown: its movie is counted afterwards.
-        {"fallback", OutputType::Fallback, "/o/a.mkv",
+        {"fallback",
+         OutputType::Fallback,
+         "/o/a.mkv",
          {{encoder::FallbackArgs(kPattern, 10, 2.5f, "/o/a.mkv"), "/o/a.mkv", true, encoder::FrameCounter::Ffprobe}},
-         641, 481, {}},
-        {"webp", OutputType::WebP, "/o/a.webp",
+         641,
+         481,
+         {}},
+        {"webp",
+         OutputType::WebP,
+         "/o/a.webp",
          {{encoder::WebpArgs(kPattern, 10, 2.5f, "/o/a.webp"), "/o/a.webp", true, encoder::FrameCounter::WebpChunks}},
-         641, 481, {}},
-        {"apng", OutputType::Apng, "/o/a.apng",
+         641,
+         481,
+         {}},
+        {"apng",
+         OutputType::Apng,
+         "/o/a.apng",
          {{encoder::ApngArgs(kPattern, 10, 2.5f, "/o/a.apng"), "/o/a.apng", true, encoder::FrameCounter::Ffprobe}},
-         641, 481, {}},
+         641,
+         481,
+         {}},
         // The encoder gets safe spellings; the run is checked on the file as given.
-        {"output with a leading dash", OutputType::Avi, "-a.avi",
-         {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi", true, none}}, 641, 481, {}},
+        {"output with a leading dash",
+         OutputType::Avi,
+         "-a.avi",
+         {{encoder::AviArgs(kPattern, 10, "./-a.avi"), "-a.avi", true, none}},
+         641,
+         481,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -749,4 +903,3 @@ TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)
     EXPECT_EQ(runs[1].args[5].toStdString(), "./-w%/_tlp_palette_.png");
     EXPECT_EQ(runs[0].output.toStdString(), "-w%/_tlp_palette_.png");
 }
-

@@ -163,8 +163,8 @@ TEST_F(EncoderRunTest, ProgressIsShownAtEveryLook)
     qputenv("FAKE_FFMPEG_SECONDS", "2");
     qint64 largestError = 0;
     int looks = 0;
-    const encoder::RunOutcome outcome = encoder::RunWatched(
-        Request("chatty"), {}, [&](const watchdog::Sample& sample, qint64) {
+    const encoder::RunOutcome outcome =
+        encoder::RunWatched(Request("chatty"), {}, [&](const watchdog::Sample& sample, qint64) {
             ++looks;
             largestError = std::max(largestError, sample.errorCaptureSize);
         });

@@ -20,18 +20,12 @@ TEST(StagedFramePath, NumberIsPaddedToTheDigitsOfTheCount)
         int number, count;
         const char* path;
     } cases[] = {
-        {1, 1, "/data/work/_console_pltImgTemp_1.png"},
-        {1, 9, "/data/work/_console_pltImgTemp_1.png"},
-        {9, 9, "/data/work/_console_pltImgTemp_9.png"},
-        {1, 10, "/data/work/_console_pltImgTemp_01.png"},
-        {10, 10, "/data/work/_console_pltImgTemp_10.png"},
-        {4, 12, "/data/work/_console_pltImgTemp_04.png"},
-        {1, 100, "/data/work/_console_pltImgTemp_001.png"},
-        {100, 100, "/data/work/_console_pltImgTemp_100.png"},
-        {1, 120, "/data/work/_console_pltImgTemp_001.png"},
-        {120, 120, "/data/work/_console_pltImgTemp_120.png"},
-        {1, 1000, "/data/work/_console_pltImgTemp_0001.png"},
-        {1000, 1000, "/data/work/_console_pltImgTemp_1000.png"},
+        {1, 1, "/data/work/_console_pltImgTemp_1.png"},       {1, 9, "/data/work/_console_pltImgTemp_1.png"},
+        {9, 9, "/data/work/_console_pltImgTemp_9.png"},       {1, 10, "/data/work/_console_pltImgTemp_01.png"},
+        {10, 10, "/data/work/_console_pltImgTemp_10.png"},    {4, 12, "/data/work/_console_pltImgTemp_04.png"},
+        {1, 100, "/data/work/_console_pltImgTemp_001.png"},   {100, 100, "/data/work/_console_pltImgTemp_100.png"},
+        {1, 120, "/data/work/_console_pltImgTemp_001.png"},   {120, 120, "/data/work/_console_pltImgTemp_120.png"},
+        {1, 1000, "/data/work/_console_pltImgTemp_0001.png"}, {1000, 1000, "/data/work/_console_pltImgTemp_1000.png"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(framenames::StagedFramePath(kWork, c.number, c.count, "png").toStdString(), c.path)
@@ -45,9 +39,18 @@ TEST(PatternExtension, FirstFramesOwnWithCaseKeptButTifBecomesTiff)
         const char* frame;
         const char* extension;
     } cases[] = {
-        {"/in/f.TIF", "tiff"},  {"/in/f.Tif", "tiff"}, {"/in/f.tif", "tiff"},  {"/in/f.tiff", "tiff"},
-        {"/in/f.Tiff", "Tiff"}, {"/in/f.JPG", "JPG"},  {"/in/f.jpeg", "jpeg"}, {"/in/f.PNG", "PNG"},
-        {"/in/f.bmp", "bmp"},   {"/in/f.tar.gif", "gif"}, {"/in.d/f", ""},     {"f.png", "png"},
+        {"/in/f.TIF", "tiff"},
+        {"/in/f.Tif", "tiff"},
+        {"/in/f.tif", "tiff"},
+        {"/in/f.tiff", "tiff"},
+        {"/in/f.Tiff", "Tiff"},
+        {"/in/f.JPG", "JPG"},
+        {"/in/f.jpeg", "jpeg"},
+        {"/in/f.PNG", "PNG"},
+        {"/in/f.bmp", "bmp"},
+        {"/in/f.tar.gif", "gif"},
+        {"/in.d/f", ""},
+        {"f.png", "png"},
         // Only ASCII letters fold: a dotted capital I is not an i.
         {"/in/f.T\u0130F", "T\u0130F"},
     };
@@ -85,10 +88,7 @@ struct PatternCase {
 };
 
 // The pattern as the job derives it from the frame list in use.
-QString PatternFor(const PatternCase& c)
-{
-    return framenames::InputFormatOf(c.frames, c.work, c.product).pattern;
-}
+QString PatternFor(const PatternCase& c) { return framenames::InputFormatOf(c.frames, c.work, c.product).pattern; }
 
 QStringList Staged(const QString& folder, int count, const QString& extension)
 {
@@ -110,7 +110,10 @@ TEST(InputPattern, WorkedExamples)
         {"120 staged png", kWork, false, Staged(kWork, 120, "png"), "/data/work/_console_pltImgTemp_%3d.png"},
         {"9 staged jpg", kWork, false, Staged(kWork, 9, "jpg"), "/data/work/_console_pltImgTemp_%1d.jpg"},
         {"12 staged tiff", kWork, false, Staged(kWork, 12, "tiff"), "/data/work/_console_pltImgTemp_%2d.tiff"},
-        {"250 product png", kWork, true, {"/data/work/_pltImgTemp_0001.png", "/data/work/_pltImgTemp_0250.png"},
+        {"250 product png",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_0001.png", "/data/work/_pltImgTemp_0250.png"},
          "/data/work/_pltImgTemp_%4d.png"},
     });
 }
@@ -121,22 +124,28 @@ TEST(InputPattern, StagedWidthIsTheDigitsOfTheFrameCount)
         int count;
         const char* pattern;
     } cases[] = {
-        {1, "/data/work/_console_pltImgTemp_%1d.png"},    {9, "/data/work/_console_pltImgTemp_%1d.png"},
-        {10, "/data/work/_console_pltImgTemp_%2d.png"},   {99, "/data/work/_console_pltImgTemp_%2d.png"},
-        {100, "/data/work/_console_pltImgTemp_%3d.png"},  {1000, "/data/work/_console_pltImgTemp_%4d.png"},
+        {1, "/data/work/_console_pltImgTemp_%1d.png"},   {9, "/data/work/_console_pltImgTemp_%1d.png"},
+        {10, "/data/work/_console_pltImgTemp_%2d.png"},  {99, "/data/work/_console_pltImgTemp_%2d.png"},
+        {100, "/data/work/_console_pltImgTemp_%3d.png"}, {1000, "/data/work/_console_pltImgTemp_%4d.png"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PatternFor({"", kWork, false, Staged(kWork, c.count, "png"), ""}).toStdString(), c.pattern) << c.count;
+        EXPECT_EQ(PatternFor({"", kWork, false, Staged(kWork, c.count, "png"), ""}).toStdString(), c.pattern)
+            << c.count;
 }
 
 TEST(InputPattern, BackslashInTheWorkingFolderLeavesTheWidthAlone)
 {
     ExpectPatterns({
-        {"staged", "/data/w\\k", false, Staged("/data/w\\k", 12, "png"),
-         "/data/w\\k/_console_pltImgTemp_%2d.png"},
-        {"product", "/data/w\\k", true, {"/data/w\\k/_pltImgTemp_001.png", "/data/w\\k/_pltImgTemp_012.png"},
+        {"staged", "/data/w\\k", false, Staged("/data/w\\k", 12, "png"), "/data/w\\k/_console_pltImgTemp_%2d.png"},
+        {"product",
+         "/data/w\\k",
+         true,
+         {"/data/w\\k/_pltImgTemp_001.png", "/data/w\\k/_pltImgTemp_012.png"},
          "/data/w\\k/_pltImgTemp_%3d.png"},
-        {"backslash in the product frame's own name", kWork, true, {"/in/_pltImgTemp_1.png", "/in/_pltImgTemp_\\12.png"},
+        {"backslash in the product frame's own name",
+         kWork,
+         true,
+         {"/in/_pltImgTemp_1.png", "/in/_pltImgTemp_\\12.png"},
          "/data/work/_pltImgTemp_%3d.png"},
     });
 }
@@ -144,18 +153,36 @@ TEST(InputPattern, BackslashInTheWorkingFolderLeavesTheWidthAlone)
 TEST(InputPattern, ProductModeCutsTheLastNameAtItsFirstDot)
 {
     ExpectPatterns({
-        {"first.final.png", kWork, true, {"/data/work/_pltImgTemp_001.png", "/data/work/_pltImgTemp_012.final.png"},
+        {"first.final.png",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_001.png", "/data/work/_pltImgTemp_012.final.png"},
          "/data/work/_pltImgTemp_%3d.png"},
-        {"extension from the first entry only", kWork, true,
-         {"/data/work/_pltImgTemp_001.png", "/data/work/_pltImgTemp_012.final.jpg"}, "/data/work/_pltImgTemp_%3d.png"},
-        {"dotted folder of the last entry", kWork, true, {"/data/run.v2/_pltImgTemp_01.png", "/data/run.v2/_pltImgTemp_12.png"},
+        {"extension from the first entry only",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_001.png", "/data/work/_pltImgTemp_012.final.jpg"},
+         "/data/work/_pltImgTemp_%3d.png"},
+        {"dotted folder of the last entry",
+         kWork,
+         true,
+         {"/data/run.v2/_pltImgTemp_01.png", "/data/run.v2/_pltImgTemp_12.png"},
          "/data/work/_pltImgTemp_%2d.png"},
-        {"width zero", kWork, true, {"/data/work/_pltImgTemp_1.png", "/data/work/_pltImgTemp_.png"},
+        {"width zero",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_1.png", "/data/work/_pltImgTemp_.png"},
          "/data/work/_pltImgTemp_%0d.png"},
-        {"negative width", kWork, true, {"/data/work/_pltImgTemp_1.png", "/data/work/abcdefghi.png"},
+        {"negative width",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_1.png", "/data/work/abcdefghi.png"},
          "/data/work/_pltImgTemp_%-3d.png"},
-        {"frames elsewhere, pattern in the working folder", kWork, true,
-         {"/data/in/_pltImgTemp_0001.png", "/data/in/_pltImgTemp_0250.png"}, "/data/work/_pltImgTemp_%4d.png"},
+        {"frames elsewhere, pattern in the working folder",
+         kWork,
+         true,
+         {"/data/in/_pltImgTemp_0001.png", "/data/in/_pltImgTemp_0250.png"},
+         "/data/work/_pltImgTemp_%4d.png"},
     });
 }
 
@@ -163,11 +190,20 @@ TEST(InputPattern, TifBecomesTiffOtherCasesKept)
 {
     ExpectPatterns({
         {"staged TIF", kWork, false, Staged(kWork, 9, "TIF"), "/data/work/_console_pltImgTemp_%1d.tiff"},
-        {"product TIF", kWork, true, {"/data/work/_pltImgTemp_01.TIF", "/data/work/_pltImgTemp_12.TIF"},
+        {"product TIF",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_01.TIF", "/data/work/_pltImgTemp_12.TIF"},
          "/data/work/_pltImgTemp_%2d.tiff"},
-        {"product Tif", kWork, true, {"/data/work/_pltImgTemp_01.Tif", "/data/work/_pltImgTemp_12.Tif"},
+        {"product Tif",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_01.Tif", "/data/work/_pltImgTemp_12.Tif"},
          "/data/work/_pltImgTemp_%2d.tiff"},
-        {"product tif", kWork, true, {"/data/work/_pltImgTemp_01.tif", "/data/work/_pltImgTemp_12.tif"},
+        {"product tif",
+         kWork,
+         true,
+         {"/data/work/_pltImgTemp_01.tif", "/data/work/_pltImgTemp_12.tif"},
          "/data/work/_pltImgTemp_%2d.tiff"},
         {"PNG kept", kWork, false, Staged(kWork, 9, "PNG"), "/data/work/_console_pltImgTemp_%1d.PNG"},
         {"Tiff kept", kWork, false, Staged(kWork, 9, "Tiff"), "/data/work/_console_pltImgTemp_%1d.Tiff"},
@@ -179,14 +215,21 @@ TEST(InputPattern, WorkingFolderIsMadeSafeForTheEncoder)
     ExpectPatterns({
         {"percent, staged", "/data/100%", false, Staged("/data/100%", 9, "png"),
          "/data/100%%/_console_pltImgTemp_%1d.png"},
-        {"percent, product", "/data/a%b%", true, {"/data/a%b%/_pltImgTemp_01.png", "/data/a%b%/_pltImgTemp_12.png"},
+        {"percent, product",
+         "/data/a%b%",
+         true,
+         {"/data/a%b%/_pltImgTemp_01.png", "/data/a%b%/_pltImgTemp_12.png"},
          "/data/a%%b%%/_pltImgTemp_%2d.png"},
         {"leading dash", "-work", false, Staged("-work", 9, "png"), "./-work/_console_pltImgTemp_%1d.png"},
         {"leading dash and percent", "-w%", false, Staged("-w%", 9, "png"), "./-w%%/_console_pltImgTemp_%1d.png"},
-        {"colon in first segment", "a:b", true, {"a:b/_pltImgTemp_1.png", "a:b/_pltImgTemp_9.png"},
+        {"colon in first segment",
+         "a:b",
+         true,
+         {"a:b/_pltImgTemp_1.png", "a:b/_pltImgTemp_9.png"},
          "./a:b/_pltImgTemp_%1d.png"},
         {"plain relative", "work", false, Staged("work", 9, "png"), "work/_console_pltImgTemp_%1d.png"},
-        {"dash inside", "/data/-work", false, Staged("/data/-work", 9, "png"), "/data/-work/_console_pltImgTemp_%1d.png"},
+        {"dash inside", "/data/-work", false, Staged("/data/-work", 9, "png"),
+         "/data/-work/_console_pltImgTemp_%1d.png"},
         {"non-ASCII", "/data/w\u00f6rk", false, Staged("/data/w\u00f6rk", 9, "png"),
          "/data/w\u00f6rk/_console_pltImgTemp_%1d.png"},
     });
@@ -197,6 +240,28 @@ TEST(NumberedName, NumberIsZeroPaddedToTheWidth)
     EXPECT_EQ(framenames::NumberedName("_pltImgTemp_", 4, 4, "png").toStdString(), "_pltImgTemp_0004.png");
     EXPECT_EQ(framenames::NumberedName("_pltImgTemp_", 12345, 4, "png").toStdString(), "_pltImgTemp_12345.png");
     EXPECT_EQ(framenames::NumberedName("_pltImgTemp_", 7, 0, "PNG").toStdString(), "_pltImgTemp_7.PNG");
+}
+
+TEST(FrameNamesSplit, PrefixNumberAndExtensionComeApartAtTheFirstDotAfterThePrefix)
+{
+    const struct {
+        const char* name;
+        bool split;
+        const char* number;
+        const char* extension;
+    } cases[] = {
+        {"_pltImgTemp_007.png", true, "007", "png"}, {"_pltImgTemp_12.tar.gz", true, "12", "tar.gz"},
+        {"_pltImgTemp_12", true, "12", ""},          {"_pltImgTemp_.png", true, "", "png"},
+        {"_pltImg.Temp_1.png", false, "", ""},       {"x_pltImgTemp_1.png", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = framenames::SplitNumberedName(QString(c.name), u"_pltImgTemp_");
+        ASSERT_EQ(parts.has_value(), c.split) << c.name;
+        if (parts) {
+            EXPECT_EQ(parts->number.toString(), c.number) << c.name;
+            EXPECT_EQ(parts->extension.toString(), c.extension) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -58,8 +58,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-class GifFramesTest : public ::testing::TestWithParam<Case> {
-};
+class GifFramesTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GifFramesTest, FramesAreTheImageBlocksOfAWholeGif)
 {
@@ -82,13 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Gif87a", Header(true, "GIF87a") + Frame() + kTrailer, 1, ""},
         Case{"NoFrame", Header() + kLoop + kTrailer, 0, ""},
         Case{"BytesAfterTheTrailerIgnored", kThreeFrames + "junk", 3, ""},
-        Case{"CutInTheLastImageData", kThreeFrames.left(kThreeFrames.size() - 10), 2,
-             "the file ends at byte"},
+        Case{"CutInTheLastImageData", kThreeFrames.left(kThreeFrames.size() - 10), 2, "the file ends at byte"},
         Case{"CutBeforeTheTrailer", kThreeFrames.left(kThreeFrames.size() - 1), 3, "the file ends at byte"},
         Case{"CutInAnImageDescriptor", Header() + Frame() + Bytes({0x2C, 0, 0}), 1, "the file ends at byte"},
         Case{"CutInTheColourTable", Header().left(20), 0, "the file ends at byte"},
-        Case{"UnknownBlock", Header() + Frame() + Bytes({0x00}) + Frame() + kTrailer, 1,
-             "block 0x00 at byte"},
+        Case{"UnknownBlock", Header() + Frame() + Bytes({0x00}) + Frame() + kTrailer, 1, "block 0x00 at byte"},
         Case{"NotAGif", QByteArray("\x89PNG\r\n\x1a\n0000000000000000"), 0, "not a GIF file"},
         Case{"ShorterThanAHeader", QByteArray("GIF89a"), 0, "not a GIF file"},
         Case{"Empty", QByteArray(), 0, "the file is empty"}),

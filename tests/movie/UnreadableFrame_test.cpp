@@ -29,20 +29,19 @@ TEST_F(FrameFiles, ShownSizeTurnsByTheOrientationTag)
         int orientation;
         QSize shown;
     } cases[] = {
-        {0, QSize(320, 240)}, // no tag
-        {1, QSize(320, 240)}, // upright
-        {3, QSize(320, 240)}, // upside down
-        {6, QSize(240, 320)}, // turned a quarter clockwise, as phones take portraits
-        {8, QSize(240, 320)},
-        {5, QSize(240, 320)}, // mirrored and turned
+        {0, QSize(320, 240)},                       // no tag
+        {1, QSize(320, 240)},                       // upright
+        {3, QSize(320, 240)},                       // upside down
+        {6, QSize(240, 320)},                       // turned a quarter clockwise, as phones take portraits
+        {8, QSize(240, 320)}, {5, QSize(240, 320)}, // mirrored and turned
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
         const QString photo =
             Write(QString("p_%1.jpg").arg(c.orientation), JpegWithOrientation({320, 240}, c.orientation));
-        EXPECT_EQ(ShownSizeOf(photo), c.shown);
+        EXPECT_EQ(framereading::ShownSizeOf(photo), c.shown);
     }
-    EXPECT_FALSE(ShownSizeOf(Write("text.png", "hello")).isValid());
+    EXPECT_FALSE(framereading::ShownSizeOf(Write("text.png", "hello")).isValid());
 }
 
 TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
@@ -53,15 +52,13 @@ TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
         QByteArray bytes;
         const char* format;
     } cases[] = {
-        {"f.jpg", jpeg, "jpeg"},
-        {"f.gif", jpeg, "jpeg"},
-        {"f.png", jpeg, "jpeg"},
-        {"t.png", "hello, this is text\n", ""},
+        {"f.jpg", jpeg, "jpeg"}, {"f.gif", jpeg, "jpeg"},
+        {"f.png", jpeg, "jpeg"}, {"t.png", "hello, this is text\n", ""},
         {"e.png", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const framechecks::FrameContent content = ContentOf(Write(c.name, c.bytes));
+        const framechecks::FrameContent content = framereading::ContentOf(Write(c.name, c.bytes));
         EXPECT_TRUE(content.checkable);
         EXPECT_EQ(content.format.toStdString(), c.format);
         EXPECT_EQ(content.head, c.bytes.left(64));

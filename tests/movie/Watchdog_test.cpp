@@ -57,17 +57,23 @@ TEST(Watchdog, GivesUpOnlyAfterAWholeLimitWithoutProgress)
     // Silent from the start.
     EXPECT_EQ(GivesUpAt(2000, {{500, quiet}, {1000, quiet}, {1999, quiet}, {2000, quiet}, {2500, quiet}}), 2000);
     // Silent after some work: counted from the last sign of progress.
-    EXPECT_EQ(GivesUpAt(2000, {{500, {10, 0, -1, -1}}, {1000, {20, 0, -1, -1}}, {2900, {20, 0, -1, -1}},
-                               {3000, {20, 0, -1, -1}}}),
-              3000);
+    EXPECT_EQ(
+        GivesUpAt(2000,
+                  {{500, {10, 0, -1, -1}}, {1000, {20, 0, -1, -1}}, {2900, {20, 0, -1, -1}}, {3000, {20, 0, -1, -1}}}),
+        3000);
     // Frames opened one after another, with moments between them when none is open.
-    EXPECT_EQ(GivesUpAt(1000, {{400, {0, 0, -1, 1}}, {800, {0, 0, -1, -1}}, {1200, {0, 0, -1, 2}},
-                               {1600, {0, 0, -1, -1}}, {2000, {0, 0, -1, 3}}, {2400, {0, 0, -1, -1}}}),
+    EXPECT_EQ(GivesUpAt(1000,
+                        {{400, {0, 0, -1, 1}},
+                         {800, {0, 0, -1, -1}},
+                         {1200, {0, 0, -1, 2}},
+                         {1600, {0, 0, -1, -1}},
+                         {2000, {0, 0, -1, 3}},
+                         {2400, {0, 0, -1, -1}}}),
               -1);
     // The same frame seen again after a moment with none open is no progress.
-    EXPECT_EQ(GivesUpAt(1000, {{400, {0, 0, -1, 1}}, {800, {0, 0, -1, -1}}, {1200, {0, 0, -1, 1}},
-                               {1400, {0, 0, -1, 1}}}),
-              1400);
+    EXPECT_EQ(
+        GivesUpAt(1000, {{400, {0, 0, -1, 1}}, {800, {0, 0, -1, -1}}, {1200, {0, 0, -1, 1}}, {1400, {0, 0, -1, 1}}}),
+        1400);
     // No limit: never given up.
     EXPECT_EQ(GivesUpAt(-1, {{1000, quiet}, {100000000, quiet}}), -1);
 }

@@ -48,26 +48,17 @@ QByteArray Chunk(const char* fourCC, const QByteArray& payload)
 }
 
 // A RIFF WebP of the chunks, with a RIFF size of its own choosing.
-QByteArray RiffSized(quint32 riffSize, const QByteArray& chunks)
-{
-    return "RIFF" + Le32(riffSize) + "WEBP" + chunks;
-}
+QByteArray RiffSized(quint32 riffSize, const QByteArray& chunks) { return "RIFF" + Le32(riffSize) + "WEBP" + chunks; }
 
 // A RIFF WebP of the chunks, with the right RIFF size.
-QByteArray Riff(const QByteArray& chunks)
-{
-    return RiffSized(static_cast<quint32>(4 + chunks.size()), chunks);
-}
+QByteArray Riff(const QByteArray& chunks) { return RiffSized(static_cast<quint32>(4 + chunks.size()), chunks); }
 
 QByteArray Vp8x()
 {
     return Chunk("VP8X", QByteArray("\x12\0\0\0", 4) + QByteArray(6, '\x01')); // animation and alpha flags, canvas
 }
 
-QByteArray Anim(quint16 loopCount)
-{
-    return Chunk("ANIM", Le32(0xffffffff) + Le16(loopCount));
-}
+QByteArray Anim(quint16 loopCount) { return Chunk("ANIM", Le32(0xffffffff) + Le16(loopCount)); }
 
 // One frame: offset, size, duration, flags (16 bytes), then its image.
 QByteArray Anmf(const QByteArray& image = Chunk("VP8 ", QByteArray(10, 'v')))
@@ -116,10 +107,10 @@ std::vector<Case> Cases()
     using webp::Kind;
     const QByteArray three = Animation(3);
     const QByteArray anmfInPayloads =
-        Riff(Vp8x() + Anim(0) + Chunk("XMP ", "<x>ANMF ANMF</x>") +
-             Anmf(Chunk("VP8 ", QByteArray("ANMF\x10\0\0\0ANMF", 12))) + Chunk("EXIF", "ANMF!"));
-    const QByteArray oddChunks = Riff(Vp8x() + Anim(0) + Chunk("ICCP", "abc") + Anmf(Chunk("VP8L", "lossless")) +
-                                      Chunk("XMP ", "1234567") + Anmf(Chunk("VP8 ", "odd")));
+        Riff(Vp8x() + Anim(0) + Chunk("XMP ", "<x>ANMF ANMF</x>")
+             + Anmf(Chunk("VP8 ", QByteArray("ANMF\x10\0\0\0ANMF", 12))) + Chunk("EXIF", "ANMF!"));
+    const QByteArray oddChunks = Riff(Vp8x() + Anim(0) + Chunk("ICCP", "abc") + Anmf(Chunk("VP8L", "lossless"))
+                                      + Chunk("XMP ", "1234567") + Anmf(Chunk("VP8 ", "odd")));
     return {
         // What the encoder writes.
         {"animated, three frames, loops forever", three, Kind::Animated, 3, 0, ""},

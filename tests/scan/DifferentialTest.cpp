@@ -16,7 +16,10 @@ namespace {
 // Deterministic for a given seed.
 class ListingGenerator {
 public:
-    explicit ListingGenerator(unsigned seed) : m_rng(seed) {}
+    explicit ListingGenerator(unsigned seed)
+        : m_rng(seed)
+    {
+    }
 
     QStringList Next()
     {
@@ -46,18 +49,10 @@ public:
             }
             const QString pre = Chance(15) ? otherPrefix : prefix;
             switch (kind) {
-            case 0:
-                names.append(pre + Number(maxNumber, width) + "." + Ext(extension));
-                break;
-            case 1:
-                names.append(Number(maxNumber, width) + suffix + "." + Ext(extension));
-                break;
-            case 5:
-                names.append(Number(maxNumber, Chance(20) ? Uniform(0, 4) : width) + "." + Ext(extension));
-                break;
-            case 6:
-                names.append(NumberGroups(groups, maxNumber) + "." + Ext(extension));
-                break;
+            case 0: names.append(pre + Number(maxNumber, width) + "." + Ext(extension)); break;
+            case 1: names.append(Number(maxNumber, width) + suffix + "." + Ext(extension)); break;
+            case 5: names.append(Number(maxNumber, Chance(20) ? Uniform(0, 4) : width) + "." + Ext(extension)); break;
+            case 6: names.append(NumberGroups(groups, maxNumber) + "." + Ext(extension)); break;
             default: {
                 QString second = Number(maxNumber, width);
                 if (Chance(10))
@@ -81,10 +76,8 @@ public:
     {
         const int at = Uniform(0, std::max(0, int(name.size()) - 1));
         switch (Uniform(0, 3)) {
-        case 0:
-            return name.toUpper();
-        case 1:
-            return name.toLower();
+        case 0: return name.toUpper();
+        case 1: return name.toLower();
         case 2:
             for (int k = at; k < name.size(); ++k) {
                 if (name[k].isDigit() && (k == 0 || !name[k - 1].isDigit()))
@@ -117,8 +110,7 @@ public:
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
 
 private:
-    template <size_t N>
-    QString Pick(const char16_t* const (&pool)[N])
+    template <size_t N> QString Pick(const char16_t* const (&pool)[N])
     {
         return QString::fromUtf16(pool[Uniform(0, int(N) - 1)]);
     }
@@ -176,25 +168,25 @@ private:
     }
 
     static constexpr const char16_t* kPrefixes[] = {
-        u"frame_", u"Frame_", u"shot_", u"f", u"", u"_pltImgTemp_", u"img", u"ä_", u"日本_", u"\U0001F600_",
-        u"a.b_",   u"x_y_",
+        u"frame_", u"Frame_", u"shot_", u"f",           u"",     u"_pltImgTemp_",
+        u"img",    u"ä_",     u"日本_", u"\U0001F600_", u"a.b_", u"x_y_",
     };
     static constexpr const char16_t* kSuffixes[] = {u"_view", u"v", u"_Cam", u"", u".x", u"ü", u"_1"};
     static constexpr const char16_t* kExtensions[] = {u"png", u"jpg", u"jpeg", u"tif", u"tiff", u"bmp", u"gif"};
-    static constexpr const char16_t* kNonNumbers[] = {u"x",  u"-3", u"+4", u" 5", u"99999999999", u"", u"1a",
-                                                      u"000000000000000000000000007", u"18446744073709551617"};
+    static constexpr const char16_t* kNonNumbers[] = {
+        u"x", u"-3", u"+4", u" 5", u"99999999999", u"", u"1a", u"000000000000000000000000007", u"18446744073709551617"};
     static constexpr const char16_t* kGroupPatterns[] = {
-        u"Screenshot (%1)", u"Screenshot_from_2026-12-16_%1-%2-%3", u"Screenshot 2026-12-16 at %1.%2.%3",
-        u"IMG %1 (%2)",     u"[%1] take %2",
+        u"Screenshot (%1)",
+        u"Screenshot_from_2026-12-16_%1-%2-%3",
+        u"Screenshot 2026-12-16 at %1.%2.%3",
+        u"IMG %1 (%2)",
+        u"[%1] take %2",
     };
 
     std::mt19937 m_rng;
 };
 
-QString Describe(const QStringList& names)
-{
-    return "{" + names.join(", ") + "}";
-}
+QString Describe(const QStringList& names) { return "{" + names.join(", ") + "}"; }
 
 // Both stages of a scan, fast and literal, on thousands of listings.
 TEST(DifferentialTest, ScanMatchesTheLiteralProcedures)
@@ -238,7 +230,8 @@ TEST(DifferentialTest, NaturalOrderMatches)
     for (int round = 0; round < 300; ++round) {
         const QStringList names = generator.Next();
         for (const QString& a : names) {
-            const QString b = generator.Chance(50) ? generator.Variant(a) : names[generator.Uniform(0, names.size() - 1)];
+            const QString b =
+                generator.Chance(50) ? generator.Variant(a) : names[generator.Uniform(0, names.size() - 1)];
             ASSERT_EQ(frameseq::NaturalLess(a, b), literal::NaturalBefore(a, b))
                 << a.toStdString() << " before " << b.toStdString();
         }

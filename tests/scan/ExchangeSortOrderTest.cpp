@@ -19,7 +19,7 @@ TEST(ExchangeSortOrderTest, WorkedByHand)
         {{7}, {0}},
         {{3, 1, 2}, {1, 2, 0}},
         {{2, 1, 2}, {1, 0, 2}},
-        {{2, 2, 1}, {2, 1, 0}},    // the equal keys change places
+        {{2, 2, 1}, {2, 1, 0}}, // the equal keys change places
         {{3, 2, 2, 1}, {3, 2, 1, 0}},
         {{5, 5, 5}, {0, 1, 2}},
         {{1, 2, 3}, {0, 1, 2}},

@@ -15,9 +15,9 @@ namespace {
 
 struct SelectionCase {
     const char* what;
-    QStringList listed;  // in listing order
-    QString commonName;  // after the scan
-    QStringList frames;  // file names of the expected paths, in frame order
+    QStringList listed; // in listing order
+    QString commonName; // after the scan
+    QStringList frames; // file names of the expected paths, in frame order
 };
 
 // Runs both stages of a scan on a listing given directly.
@@ -46,18 +46,24 @@ TEST(FrameSelectionTest, WorkedExamples)
          Range("frame_%03d.png", 1, 10)},
         {"numbers before a shared trailing part", InListingOrder(Range("%d_view.png", 1, 120)), "_view",
          Range("%d_view.png", 1, 120)},
-        {"two-level numbers", {"shot_1_5.png", "shot_2_10.png", "shot_2_9.png"}, "shot_",
+        {"two-level numbers",
+         {"shot_1_5.png", "shot_2_10.png", "shot_2_9.png"},
+         "shot_",
          {"shot_1_5.png", "shot_2_9.png", "shot_2_10.png"}},
         {"half of the names suffice", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, "b_", {"b_1.png", "b_2.png"}},
         {"a single image: the whole stem is read", {"frame_001.png"}, "", {"frame_001.png"}},
-        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_",
-         {"frame_01.png", "frame_1.png"}},
-        {"non-numbers read as 0 and keep both names", {"frame_a.png", "frame_b.png"}, "frame_",
+        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_", {"frame_01.png", "frame_1.png"}},
+        {"non-numbers read as 0 and keep both names",
+         {"frame_a.png", "frame_b.png"},
+         "frame_",
          {"frame_a.png", "frame_b.png"}},
-        {"an unshared trailing part is still used", {"a1.png", "a2.png", "b3.png", "c4.png", "d5.png", "e6.png"},
-         "6", {"e6.png"}},
+        {"an unshared trailing part is still used",
+         {"a1.png", "a2.png", "b3.png", "c4.png", "d5.png", "e6.png"},
+         "6",
+         {"e6.png"}},
         {"two-level paths take the first listed extension",
-         {"aaa.jpg", "shot_1_1.png", "shot_1_2.png", "shot_2_1.png"}, "shot_",
+         {"aaa.jpg", "shot_1_1.png", "shot_1_2.png", "shot_2_1.png"},
+         "shot_",
          {"shot_1_1.jpg", "shot_1_2.jpg", "shot_2_1.jpg"}},
         {"no images", {}, "", {}},
     };
@@ -85,8 +91,7 @@ TEST(FrameSelectionTest, EveryImageOnceInTheOrderItsNameSays)
         {"date and time joined by underscores", underscores, "Screenshot_from_2026-12-16_10-", underscores},
         {"date and time with blanks and dots", InListingOrder(dots), "Screenshot 2026-12-16 at ", dots},
         {"three of the time names alone", dots.mid(2), "Screenshot 2026-12-16 at 10.1", dots.mid(2)},
-        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_",
-         {"frame_01.png", "frame_1.png"}},
+        {"equal numbers keep both names", {"frame_01.png", "frame_1.png"}, "frame_", {"frame_01.png", "frame_1.png"}},
         {"non-numbers keep both names", {"frame_a.png", "frame_b.png"}, "frame_", {"frame_a.png", "frame_b.png"}},
         // Unchanged: the half rule with ties to the last examined, and an unrelated image left out.
         {"half of the names suffice", {"a_1.png", "a_2.png", "b_1.png", "b_2.png"}, "b_", {"b_1.png", "b_2.png"}},
@@ -100,17 +105,22 @@ TEST(FrameSelectionTest, EveryImageOnceInTheOrderItsNameSays)
 TEST(FrameSelectionTest, NamesOfDigitsAlone)
 {
     const SelectionCase cases[] = {
-        {"other images are left out", InListingOrder(Range("%d.png", 1, 12) << "logo.png" << "title_1.png"), "",
-         Range("%d.png", 1, 12)},
+        {"other images are left out",
+         InListingOrder(Range("%d.png", 1, 12) << "logo.png"
+                                               << "title_1.png"),
+         "", Range("%d.png", 1, 12)},
         {"exactly half suffices", {"1.png", "2.png", "a_1.png", "a_2.png"}, "", {"1.png", "2.png"}},
-        {"fewer than half: the shared part as before", {"1.png", "a_1.png", "a_2.png"}, "a_",
-         {"a_1.png", "a_2.png"}},
+        {"fewer than half: the shared part as before", {"1.png", "a_1.png", "a_2.png"}, "a_", {"a_1.png", "a_2.png"}},
         {"equal numbers keep both, padded first", {"01.png", "1.png", "2.png"}, "", {"01.png", "1.png", "2.png"}},
         {"out of range reads 0", {"5.png", "99999999999.png"}, "", {"99999999999.png", "5.png"}},
         {"any extension and letter case", {"1.JPG", "2.jpeg", "3.Png"}, "", {"1.JPG", "2.jpeg", "3.Png"}},
         // Only ASCII digits, and the whole stem: these read as before.
         {"signs, blanks, other digits and dots are not digits alone",
-         InListingOrder(Range("f_%d.png", 1, 5) << "+1.png" << "-2.png" << " 3.png" << "\u0664.png" << "1.5.png"),
+         InListingOrder(Range("f_%d.png", 1, 5) << "+1.png"
+                                                << "-2.png"
+                                                << " 3.png"
+                                                << "\u0664.png"
+                                                << "1.5.png"),
          "f_", Range("f_%d.png", 1, 5)},
     };
     for (const SelectionCase& c : cases)
@@ -155,10 +165,12 @@ TEST(FrameSelectionTest, OnlyTheSequencesOwnImages)
         // The trailing part: a name sharing its last letters, or the whole part.
         {"before a trailing part: an image sharing the last letters",
          InListingOrder(views + QStringList{"overview.png"}), "_view", views},
-        {"before a trailing part: an image sharing the whole part",
-         InListingOrder(views + QStringList{"top_view.png"}), "_view", views},
+        {"before a trailing part: an image sharing the whole part", InListingOrder(views + QStringList{"top_view.png"}),
+         "_view", views},
         // Unchanged: names without any number keep all of them.
-        {"no name carries a number", {"frame_a.png", "frame_b.png", "frame_cover.png"}, "frame_",
+        {"no name carries a number",
+         {"frame_a.png", "frame_b.png", "frame_cover.png"},
+         "frame_",
          {"frame_a.png", "frame_b.png", "frame_cover.png"}},
     };
     for (const SelectionCase& c : cases)
@@ -168,17 +180,29 @@ TEST(FrameSelectionTest, OnlyTheSequencesOwnImages)
 TEST(FrameSelectionTest, NumberReading)
 {
     const SelectionCase cases[] = {
-        {"a non-number among numbers is left out", {"frame_2.png", "frame_x.png", "frame_1.png"}, "frame_",
+        {"a non-number among numbers is left out",
+         {"frame_2.png", "frame_x.png", "frame_1.png"},
+         "frame_",
          {"frame_1.png", "frame_2.png"}},
-        {"signed numbers", {"frame_3.png", "frame_-1.png", "frame_+2.png"}, "frame_",
+        {"signed numbers",
+         {"frame_3.png", "frame_-1.png", "frame_+2.png"},
+         "frame_",
          {"frame_-1.png", "frame_+2.png", "frame_3.png"}},
-        {"out of range reads 0", {"frame_5.png", "frame_99999999999.png"}, "frame_",
+        {"out of range reads 0",
+         {"frame_5.png", "frame_99999999999.png"},
+         "frame_",
          {"frame_99999999999.png", "frame_5.png"}},
-        {"by value, not by name", {"f_10.png", "f_2.png", "f_1.png", "f_03.png"}, "f_",
+        {"by value, not by name",
+         {"f_10.png", "f_2.png", "f_1.png", "f_03.png"},
+         "f_",
          {"f_1.png", "f_2.png", "f_03.png", "f_10.png"}},
-        {"equal numbers all stay, in listing order", {"f_2.png", "f_002.png", "f_1.png", "f_02.png"}, "f_",
+        {"equal numbers all stay, in listing order",
+         {"f_2.png", "f_002.png", "f_1.png", "f_02.png"},
+         "f_",
          {"f_1.png", "f_002.png", "f_02.png", "f_2.png"}},
-        {"letter case of the shared part matters", {"Frame_9.png", "frame_2.png", "frame_1.png"}, "frame_",
+        {"letter case of the shared part matters",
+         {"Frame_9.png", "frame_2.png", "frame_1.png"},
+         "frame_",
          {"frame_1.png", "frame_2.png"}},
     };
     for (const SelectionCase& c : cases)
@@ -188,18 +212,27 @@ TEST(FrameSelectionTest, NumberReading)
 TEST(FrameSelectionTest, TwoLevelNumbers)
 {
     const SelectionCase cases[] = {
-        {"further underscores join the second level", {"s_1_2_0.png", "s_1_3.png", "s_0_9_9.png"}, "s_",
+        {"further underscores join the second level",
+         {"s_1_2_0.png", "s_1_3.png", "s_0_9_9.png"},
+         "s_",
          {"s_0_9_9.png", "s_1_3.png", "s_1_2_0.png"}},
         // A name without an underscore takes part with second number 0.
-        {"mixed with single-level names", {"shot_2_1.png", "shot_1.png", "shot_1_3.png"}, "shot_",
+        {"mixed with single-level names",
+         {"shot_2_1.png", "shot_1.png", "shot_1_3.png"},
+         "shot_",
          {"shot_1.png", "shot_1_3.png", "shot_2_1.png"}},
-        {"mixed, the single-level name sorting last", {"shot_1_1.png", "shot_3.png", "shot_2_0.png"}, "shot_",
+        {"mixed, the single-level name sorting last",
+         {"shot_1_1.png", "shot_3.png", "shot_2_0.png"},
+         "shot_",
          {"shot_1_1.png", "shot_2_0.png", "shot_3.png"}},
         // The exchange sort is not stable: equal numbers 2_5 and 02_5 swap.
-        {"equal number pairs keep the exchange order", {"s_2_5.png", "s_02_5.png", "s_1_1.png"}, "s_",
+        {"equal number pairs keep the exchange order",
+         {"s_2_5.png", "s_02_5.png", "s_1_1.png"},
+         "s_",
          {"s_1_1.png", "s_02_5.png", "s_2_5.png"}},
         {"trailing shared part",
-         {"4_3_end.TIF", "1_2_end.png", "5_0_end.png", "1_1_end.png", "3_0_end.png", "2_1_end.png"}, "_end",
+         {"4_3_end.TIF", "1_2_end.png", "5_0_end.png", "1_1_end.png", "3_0_end.png", "2_1_end.png"},
+         "_end",
          {"1_1_end.TIF", "1_2_end.TIF", "2_1_end.TIF", "3_0_end.TIF", "4_3_end.TIF", "5_0_end.TIF"}},
     };
     for (const SelectionCase& c : cases)

@@ -12,15 +12,9 @@ int StemLength(const QString& name)
     return length < 0 ? 0 : length;
 }
 
-static QString StemOf(const QString& name)
-{
-    return name.left(StemLength(name));
-}
+static QString StemOf(const QString& name) { return name.left(StemLength(name)); }
 
-static bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+static bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 // A number begins at position `at` of the stem: a digit there, or a + or -
 // with a digit behind it.
@@ -173,8 +167,7 @@ bool NaturalBefore(const QString& a, const QString& b)
 }
 
 // for each i, for each j after i: swap when the value at j is smaller.
-template <typename Swap>
-static void ExchangeSort(std::vector<int>& keys, int from, int to, Swap swapPayload)
+template <typename Swap> static void ExchangeSort(std::vector<int>& keys, int from, int to, Swap swapPayload)
 {
     for (int i = from; i < to - 1; ++i) {
         for (int j = i + 1; j < to; ++j) {
@@ -306,8 +299,7 @@ Selection SelectFrames(const QString& folder, const QStringList& names, const QS
     }
     int runStart = 0;
     for (int length : runLengths) {
-        ExchangeSort(secondNumbers, runStart, runStart + length,
-                     [&](int i, int j) { staged.swapItemsAt(i, j); });
+        ExchangeSort(secondNumbers, runStart, runStart + length, [&](int i, int j) { staged.swapItemsAt(i, j); });
         runStart += length;
     }
 

@@ -9,8 +9,7 @@ struct NameCase {
     bool expected; // what the rule says of the name
 };
 
-template <size_t N>
-void ExpectRule(bool (*rule)(const QString&), const NameCase (&cases)[N])
+template <size_t N> void ExpectRule(bool (*rule)(const QString&), const NameCase (&cases)[N])
 {
     for (const NameCase& c : cases) {
         const QString name = QString::fromUtf16(c.name);
@@ -21,15 +20,32 @@ void ExpectRule(bool (*rule)(const QString&), const NameCase (&cases)[N])
 TEST(ImageNameTest, AcceptsTheSevenExtensionsInAnyLetterCase)
 {
     const NameCase cases[] = {
-        {u"frame_001.png", true},  {u"Shot_01.PNG", true},  {u"Shot_02.Jpeg", true},
-        {u"a.jpg", true},          {u"a.JPG", true},         {u"a.tif", true},
-        {u"a.TiFf", true},         {u"a.bmp", true},         {u"a.gif", true},
-        {u"a.b.png", true},        {u".png", true},          {u"日本.png", true},
-        {u"png", false},           {u"notes.txt", false},    {u"a.png.txt", false},
-        {u"a.pngx", false},        {u"a.pn", false},         {u"a.", false},
-        {u"a.jp g", false},        {u"a.png ", false},       {u"a", false},
-        {u"", false},              {u"a.t\u0130f", false},   {u"a.\uff50ng", false},
-        {u"a.webp", false},        {u"a.jpe", false},
+        {u"frame_001.png", true},
+        {u"Shot_01.PNG", true},
+        {u"Shot_02.Jpeg", true},
+        {u"a.jpg", true},
+        {u"a.JPG", true},
+        {u"a.tif", true},
+        {u"a.TiFf", true},
+        {u"a.bmp", true},
+        {u"a.gif", true},
+        {u"a.b.png", true},
+        {u".png", true},
+        {u"日本.png", true},
+        {u"png", false},
+        {u"notes.txt", false},
+        {u"a.png.txt", false},
+        {u"a.pngx", false},
+        {u"a.pn", false},
+        {u"a.", false},
+        {u"a.jp g", false},
+        {u"a.png ", false},
+        {u"a", false},
+        {u"", false},
+        {u"a.t\u0130f", false},
+        {u"a.\uff50ng", false},
+        {u"a.webp", false},
+        {u"a.jpe", false},
     };
     ExpectRule(frameseq::IsAcceptedImageName, cases);
 }
@@ -40,10 +56,17 @@ TEST(ImageNameTest, UnreadableImageNamesAreImagesWhoseBytesDoNotComeBack)
         const char* raw;
         bool unreadable;
     } cases[] = {
-        {"f\xe9te_1.png", true},      {"F\xcaTE_2.JPG", true},   {"\xff.gif", true},
-        {"a\xc0\xaf.png", true},      {"f\xc3\xa9te_1.png", false}, {"frame_1.png", false},
-        {"\xef\xbf\xbd.png", false}, {"f\xe9te.txt", false},    {".f\xe9te.png", false},
-        {"f\xe9te", false},           {"", false},
+        {"f\xe9te_1.png", true},
+        {"F\xcaTE_2.JPG", true},
+        {"\xff.gif", true},
+        {"a\xc0\xaf.png", true},
+        {"f\xc3\xa9te_1.png", false},
+        {"frame_1.png", false},
+        {"\xef\xbf\xbd.png", false},
+        {"f\xe9te.txt", false},
+        {".f\xe9te.png", false},
+        {"f\xe9te", false},
+        {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(frameseq::IsUnreadableImageName(c.raw), c.unreadable) << QByteArray(c.raw).toHex().toStdString();
@@ -52,11 +75,11 @@ TEST(ImageNameTest, UnreadableImageNamesAreImagesWhoseBytesDoNotComeBack)
 TEST(ImageNameTest, DigitsOnlyStem)
 {
     const NameCase cases[] = {
-        {u"1.png", true},       {u"007.JPG", true},       {u"12345678901234567890.gif", true},
-        {u".png", false},       {u"1a.png", false},       {u"a1.png", false},
-        {u"+1.png", false},     {u"-1.png", false},       {u" 1.png", false},
-        {u"1 .png", false},     {u"1.5.png", false},      {u"1_2.png", false},
-        {u"\u0664.png", false}, {u"\uff11.png", false},   {u"", false},
+        {u"1.png", true},       {u"007.JPG", true},     {u"12345678901234567890.gif", true},
+        {u".png", false},       {u"1a.png", false},     {u"a1.png", false},
+        {u"+1.png", false},     {u"-1.png", false},     {u" 1.png", false},
+        {u"1 .png", false},     {u"1.5.png", false},    {u"1_2.png", false},
+        {u"\u0664.png", false}, {u"\uff11.png", false}, {u"", false},
     };
     ExpectRule(frameseq::IsDigitsOnlyStem, cases);
 }

@@ -14,6 +14,12 @@ const BuiltLocale& BuiltLocale::German()
     return german;
 }
 
+const BuiltLocale& BuiltLocale::Turkish()
+{
+    static const BuiltLocale turkish("tr_TR", "ISO-8859-9");
+    return turkish;
+}
+
 BuiltLocale::BuiltLocale(const QString& source, const QString& charmap)
     : m_path(m_dir.path())
     , m_name(source + "." + charmap)
@@ -39,10 +45,16 @@ BuiltLocale::BuiltLocale(const QString& source, const QString& charmap)
         m_error = "localedef could not build " + m_name + ": " + QString::fromLocal8Bit(process.readAll()).simplified();
 }
 
-bool BuiltLocale::UseForNumbers() const
+namespace {
+
+bool UseFor(int category, const QString& path, const QString& name)
 {
-    if (!isValid())
-        return false;
-    ::setenv("LOCPATH", QFile::encodeName(m_path).constData(), 1);
-    return std::setlocale(LC_NUMERIC, QFile::encodeName(m_name).constData()) != nullptr;
+    ::setenv("LOCPATH", QFile::encodeName(path).constData(), 1);
+    return std::setlocale(category, QFile::encodeName(name).constData()) != nullptr;
 }
+
+} // namespace
+
+bool BuiltLocale::UseForNumbers() const { return isValid() && UseFor(LC_NUMERIC, m_path, m_name); }
+
+bool BuiltLocale::UseForLetters() const { return isValid() && UseFor(LC_CTYPE, m_path, m_name); }

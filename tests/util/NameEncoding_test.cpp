@@ -12,9 +12,15 @@ TEST(NameEncoding, OnlyNamesWhoseTextGivesTheirBytesBackNameTheSameFile)
         QByteArray bytes;
         bool same;
     } cases[] = {
-        {"frame_1.png", true},        {"f\xc3\xa9te.png", true}, {"\xe6\x97\xa5.png", true},
-        {"\xef\xbf\xbd.png", true},   {"", true},                {"f\xe9te.png", false},
-        {"\xff", false},              {"a\xc0\xaf", false},      {"\xc3", false},
+        {"frame_1.png", true},
+        {"f\xc3\xa9te.png", true},
+        {"\xe6\x97\xa5.png", true},
+        {"\xef\xbf\xbd.png", true},
+        {"", true},
+        {"f\xe9te.png", false},
+        {"\xff", false},
+        {"a\xc0\xaf", false},
+        {"\xc3", false},
         {"\xed\xa0\x80.png", false}, // a UTF-16 surrogate written as UTF-8
     };
     for (const auto& c : cases) {
@@ -23,10 +29,7 @@ TEST(NameEncoding, OnlyNamesWhoseTextGivesTheirBytesBackNameTheSameFile)
     }
 }
 
-TEST(NameEncoding, TheFileNameEncodingIsUtf8)
-{
-    EXPECT_EQ(nameencoding::FileNameEncoding(), "UTF-8");
-}
+TEST(NameEncoding, TheFileNameEncodingIsUtf8) { EXPECT_EQ(nameencoding::FileNameEncoding(), "UTF-8"); }
 
 TEST(NameEncoding, QuotedBytesShowEveryByteUnambiguously)
 {

@@ -66,8 +66,8 @@ protected:
 
     QStringList entries() const
     {
-        return QDir(m_folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+        return QDir(m_folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir m_folder;
@@ -124,9 +124,10 @@ struct MoveCase {
 };
 
 const MoveCase kMoveCases[] = {
-    {"replacing, nothing there", outputplace::Replacing::Allowed, Before::Nothing, outputplace::Move::Result::Moved, ""},
-    {"replacing, another movie there", outputplace::Replacing::Allowed, Before::Movie,
-     outputplace::Move::Result::Moved, ""},
+    {"replacing, nothing there", outputplace::Replacing::Allowed, Before::Nothing, outputplace::Move::Result::Moved,
+     ""},
+    {"replacing, another movie there", outputplace::Replacing::Allowed, Before::Movie, outputplace::Move::Result::Moved,
+     ""},
     {"replacing, a folder there", outputplace::Replacing::Allowed, Before::Folder, outputplace::Move::Result::Failed,
      "Is a directory"},
     {"never replacing, nothing there", outputplace::Replacing::Refused, Before::Nothing,
@@ -137,8 +138,7 @@ const MoveCase kMoveCases[] = {
      outputplace::Move::Result::OutputExists, ""},
 };
 
-class MoveIntoPlaceTest : public OutputPlaceTest, public ::testing::WithParamInterface<MoveCase> {
-};
+class MoveIntoPlaceTest : public OutputPlaceTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveIntoPlaceTest, MovedWholeOrLeftBeside)
 {
@@ -149,9 +149,7 @@ TEST_P(MoveIntoPlaceTest, MovedWholeOrLeftBeside)
     case Before::Nothing: break;
     case Before::Movie: write("anim.mp4", "another run's movie"); break;
     case Before::DanglingLink: ASSERT_EQ(::symlink("nowhere", QFile::encodeName(output).constData()), 0); break;
-    case Before::Folder:
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath("anim.mp4/inside"));
-        break;
+    case Before::Folder: ASSERT_TRUE(QDir(m_folder.path()).mkpath("anim.mp4/inside")); break;
     }
 
     const outputplace::Move move = outputplace::MoveIntoPlace(temporary, output, c.replacing);

@@ -116,7 +116,8 @@ TEST_F(OwnFileTest, OnlyARegularFileIsOpenedAndNothingElseIsFollowedOrWaitedOn)
             const fsutil::OwnFile file = fsutil::OwnFile::Open(Encoded(path), a.access);
             if (c.kind) {
                 EXPECT_FALSE(file.isOpen());
-                EXPECT_EQ(file.refusal().toStdString(), (path + " is " + c.kind + ", not a regular file").toStdString());
+                EXPECT_EQ(file.refusal().toStdString(),
+                          (path + " is " + c.kind + ", not a regular file").toStdString());
                 ExpectUntouched(path, c.planted);
                 continue;
             }
@@ -189,17 +190,17 @@ TEST_F(OwnFileTest, FolderLockRefusesAnythingButARegularFile)
         CloseReader();
         const QString folder = m_folder.filePath(QString("lock_%1").arg(int(c.planted)));
         ASSERT_TRUE(QDir().mkpath(folder));
-        const QString path = folder + "/" + FolderLock::kFileName;
+        const QString path = folder + "/" + fsutil::FolderLock::kFileName;
         Plant(path, c.planted);
 
-        FolderLock lock;
-        const FolderLock::State state = lock.Acquire(folder);
+        fsutil::FolderLock lock;
+        const fsutil::FolderLock::State state = lock.Acquire(folder);
         if (c.kind) {
-            EXPECT_EQ(state, FolderLock::State::Refused);
+            EXPECT_EQ(state, fsutil::FolderLock::State::Refused);
             EXPECT_EQ(lock.refusal().toStdString(), (path + " is " + c.kind + ", not a regular file").toStdString());
             ExpectUntouched(path, c.planted);
         } else {
-            EXPECT_EQ(state, FolderLock::State::Held);
+            EXPECT_EQ(state, fsutil::FolderLock::State::Held);
             EXPECT_TRUE(lock.refusal().isEmpty());
         }
     }

@@ -54,18 +54,9 @@ struct CompareCase {
 TEST(pxGlobalsStrCompare, NarrowAndWideIgnoreAsciiCaseOnly)
 {
     const std::vector<CompareCase> cases = {
-        {"TIF", "tif", true},
-        {"tif", "TIF", true},
-        {"tif", "tiff", false},
-        {"tiff", "tif", false},
-        {"", "", true},
-        {"", "a", false},
-        {"gif", "gif", true},
-        {"GiF", "gIf", true},
-        {"gif", "gof", false},
-        {"avi", "avI ", false},
-        {"mp4", "MP4", true},
-        {"a-1", "A-1", true},
+        {"TIF", "tif", true},  {"tif", "TIF", true},   {"tif", "tiff", false}, {"tiff", "tif", false},
+        {"", "", true},        {"", "a", false},       {"gif", "gif", true},   {"GiF", "gIf", true},
+        {"gif", "gof", false}, {"avi", "avI ", false}, {"mp4", "MP4", true},   {"a-1", "A-1", true},
         {"a_1", "a-1", false},
     };
     for (const auto& c : cases) {
@@ -130,11 +121,8 @@ TEST(pxGlobalsPaths, NarrowFileNameWithExtnIsEmptyWithoutSeparator)
 TEST(pxGlobalsPaths, WideFileNameFromFullPathCutsAtTheLastDot)
 {
     const std::vector<WideCase> cases = {
-        {L"/a/b.c.png", L"b.c"},
-        {L"frame_120.png", L""},
-        {L"/a/frame", L"frame"},
-        {L"C:\\x\\y.png", L"y"},
-        {L"C:\\x/y.png", L"x/y"},
+        {L"/a/b.c.png", L"b.c"}, {L"frame_120.png", L""},  {L"/a/frame", L"frame"},
+        {L"C:\\x\\y.png", L"y"}, {L"C:\\x/y.png", L"x/y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromWCharArray(c.input).toStdString());
@@ -263,7 +251,7 @@ TEST(pxGlobalsIsFileExist, OnlyRegularFilesAndLinksToThemCount)
         const char* name;
         bool exists;
     } cases[] = {
-        {"/frame.png", true},  {"/empty.png", true},       {"/folder", false},  {"/missing.png", false},
+        {"/frame.png", true},    {"/empty.png", true},       {"/folder", false},   {"/missing.png", false},
         {"/link-to-file", true}, {"/link-to-folder", false}, {"/dangling", false},
     };
     for (const auto& c : cases) {

@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
-#include <functional>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <optional>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -158,7 +158,8 @@ TEST(plUtilsInteger2String, PlainDecimal)
     const struct {
         int value;
         const char* text;
-    } cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {-42, "-42"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
+    } cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {-42, "-42"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
     for (const auto& c : cases)
         EXPECT_EQ(plUtils::Integer2String(c.value), c.text);
 }
@@ -385,7 +386,8 @@ TEST_F(RunLogTest, PellixTempPathTakesTheFirstSetVariable)
         {"TMP only", {{"TMP", "/tmp-t"}}, "TMP"},
         {"TEMP before TMP", {{"TEMP", "/tmp-e"}, {"TMP", "/tmp-t"}}, "TEMP"},
         {"USERPROFILE before TEMP", {{"USERPROFILE", root + "/profile"}, {"TEMP", "/tmp-e"}}, "USERPROFILE"},
-        {"PELLIX_TEMP_PATH first", {{"PELLIX_TEMP_PATH", pellix}, {"USERPROFILE", "/u"}, {"TMP", "/t"}},
+        {"PELLIX_TEMP_PATH first",
+         {{"PELLIX_TEMP_PATH", pellix}, {"USERPROFILE", "/u"}, {"TMP", "/t"}},
          "PELLIX_TEMP_PATH"},
         {"empty value counts as set", {{"USERPROFILE", ""}, {"TEMP", "/tmp-e"}}, "USERPROFILE"},
         {"empty PELLIX_TEMP_PATH counts as set", {{"PELLIX_TEMP_PATH", ""}, {"TMP", "/t"}}, "PELLIX_TEMP_PATH"},
@@ -505,7 +507,10 @@ TEST(plUtilsFileNames, FileNameFromFullPath)
 TEST(plUtilsFileNames, FileNameWithExtn)
 {
     const std::vector<NarrowCase> cases = {
-        {"/a/b.png", "b.png"}, {"b.png", "b.png"}, {"a\\b.png", "a\\b.png"}, {"/a/", ""},
+        {"/a/b.png", "b.png"},
+        {"b.png", "b.png"},
+        {"a\\b.png", "a\\b.png"},
+        {"/a/", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -516,7 +521,10 @@ TEST(plUtilsFileNames, FileNameWithExtn)
 TEST(plUtilsFileNames, PathFromFileName)
 {
     const std::vector<NarrowCase> cases = {
-        {"/a/b.png", "/a"}, {"/opt/tool/bin/app", "/opt/tool/bin"}, {"b.png", "b.png"}, {"a\\b.png", "a\\b.png"},
+        {"/a/b.png", "/a"},
+        {"/opt/tool/bin/app", "/opt/tool/bin"},
+        {"b.png", "b.png"},
+        {"a\\b.png", "a\\b.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

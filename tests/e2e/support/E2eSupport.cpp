@@ -90,8 +90,7 @@ std::string ToolRun::describe() const
     return text.str();
 }
 
-std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
-                                       const RunOptions& options)
+std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = ControlledEnvironment();
@@ -174,8 +173,8 @@ bool WaitUntil(const std::function<bool()>& condition, int boundMs)
 
 QStringList FolderEntries(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     names.sort();
     return names;
 }

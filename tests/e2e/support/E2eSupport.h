@@ -73,9 +73,9 @@ struct ToolRun {
 };
 
 struct RunOptions {
-    QString workingDirectory;             // the child's current folder; empty: the test's
-    QMap<QString, QString> environment;   // set on top of ControlledEnvironment()
-    int timeoutMs = 120000;               // bounds a hang only
+    QString workingDirectory;           // the child's current folder; empty: the test's
+    QMap<QString, QString> environment; // set on top of ControlledEnvironment()
+    int timeoutMs = 120000;             // bounds a hang only
 };
 
 // Runs `program` with `arguments`, standard input closed, and waits for it.
@@ -83,8 +83,7 @@ ToolRun RunProgram(const QString& program, const QStringList& arguments, const R
 // Runs `program` the way RunProgram does, with arguments given as bytes, so
 // that they may hold bytes that are not valid in the locale's encoding (a
 // Latin-1 file name). It runs through /bin/sh, which execs the program.
-ToolRun RunProgramWithBytes(const QString& program, const QList<QByteArray>& arguments,
-                            const RunOptions& options = {});
+ToolRun RunProgramWithBytes(const QString& program, const QList<QByteArray>& arguments, const RunOptions& options = {});
 // Starts `program` the way RunProgram does, without waiting for it.
 std::unique_ptr<QProcess> StartProgram(const QString& program, const QStringList& arguments,
                                        const RunOptions& options = {});

@@ -16,8 +16,9 @@ QString InstallToolCopy(const QString& folder)
     QFile::remove(copy);
     if (!QFile::copy(BuiltTool(), copy))
         return QString();
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(copy,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                              | QFile::ReadOther | QFile::ExeOther);
     return copy;
 }
 
@@ -154,8 +155,8 @@ void ToolBesideFakeEncoder::TearDown()
     bin = ws.makeDir("bin");
     tool = InstallToolCopy(bin);
     if (tool.isEmpty())
-        return ::testing::AssertionFailure() << "cannot copy " << BuiltTool().toStdString() << " into "
-                                             << bin.toStdString();
+        return ::testing::AssertionFailure()
+            << "cannot copy " << BuiltTool().toStdString() << " into " << bin.toStdString();
     return ::testing::AssertionSuccess();
 }
 

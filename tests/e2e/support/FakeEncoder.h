@@ -33,9 +33,9 @@ struct FolderEntry {
 struct EncoderCall {
     QStringList args;
     qint64 pid = 0;
-    QString startedAs;      // the path the encoder was started by
+    QString startedAs;         // the path the encoder was started by
     QList<FolderEntry> folder; // the watched folder during the call
-    QString stdinState;     // "eof", "answer ...", or empty when not read
+    QString stdinState;        // "eof", "answer ...", or empty when not read
 
     const FolderEntry* entry(const QString& name) const;
     QStringList names() const;
@@ -63,7 +63,10 @@ class ToolBesideFakeEncoder : public ::testing::Test {
 protected:
     // What SetUp() installs; a test may install the rest itself.
     enum class Install { ToolAndEncoder, ToolOnly, Nothing };
-    explicit ToolBesideFakeEncoder(Install install = Install::ToolAndEncoder) : m_install(install) {}
+    explicit ToolBesideFakeEncoder(Install install = Install::ToolAndEncoder)
+        : m_install(install)
+    {
+    }
 
     // Makes record/ and installs what the constructor asked for.
     void SetUp() override;

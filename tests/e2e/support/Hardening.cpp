@@ -45,8 +45,8 @@ QString UnprivilegedRunUnavailable(const QString& program, const QStringList& fo
     // Without arguments the tool ends at once with status 0, touching nothing.
     const ToolRun probe = RunProgram(setpriv, kAsNobody + QStringList{program});
     if (!probe.normalExit() || probe.exitCode != 0)
-        return "user nobody cannot run " + program + " (is a folder on its path closed to others?): "
-            + QString::fromStdString(probe.describe());
+        return "user nobody cannot run " + program
+            + " (is a folder on its path closed to others?): " + QString::fromStdString(probe.describe());
     // setpriv starts the program with root's capabilities, which reach any
     // folder; the program itself runs without them. The tool looks for its
     // encoder beside the file /proc/self/exe names, links resolved: were that
@@ -66,8 +66,7 @@ ToolRun RunUnprivileged(const QString& program, const QStringList& arguments, co
 {
     if (!RunsAsNobody())
         return RunProgram(program, arguments, options);
-    return RunProgram(QStandardPaths::findExecutable("setpriv"), kAsNobody + QStringList{program} + arguments,
-                      options);
+    return RunProgram(QStandardPaths::findExecutable("setpriv"), kAsNobody + QStringList{program} + arguments, options);
 }
 
 bool GiveToRunner(const QString& path)
@@ -96,11 +95,11 @@ void OpenToEveryone(const QString& folder)
     }
 }
 
-TmpfsMount::TmpfsMount(const QString& folder, qint64 sizeBytes) : m_folder(folder)
+TmpfsMount::TmpfsMount(const QString& folder, qint64 sizeBytes)
+    : m_folder(folder)
 {
     const QByteArray options = "size=" + QByteArray::number(sizeBytes) + ",mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.constData())
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
         == 0)
         m_mounted = true;
     else

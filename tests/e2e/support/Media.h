@@ -37,7 +37,8 @@ bool GenerateFrames(const QString& folder, const QStringList& names, const QStri
 inline const char* kBarSource = "color=c=black:s=64x48:r=25,format=rgb24,geq=r='if(between(X,4+4*N,7+4*N),255,0)'"
                                 ":g='if(between(X,4+4*N,7+4*N),255,0)':b='if(between(X,4+4*N,7+4*N),255,0)'";
 // Plain gray frames, each brighter than the one before (20 levels a frame).
-inline const char* kRisingGraySource = "color=c=black:s=64x48:r=25,format=rgb24,geq=r='10+20*N':g='10+20*N':b='10+20*N'";
+inline const char* kRisingGraySource =
+    "color=c=black:s=64x48:r=25,format=rgb24,geq=r='10+20*N':g='10+20*N':b='10+20*N'";
 // Frames of random noise, which no codec shrinks much.
 inline const char* kNoiseSource = "nullsrc=s=96x72:r=25,geq=r='random(1)*255':g='random(2)*255':b='random(3)*255'";
 

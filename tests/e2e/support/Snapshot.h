@@ -15,7 +15,8 @@
 namespace e2e {
 
 // Every entry under `root`, by path relative to it: "dir <mode>", "link -> <target>",
-// "file <mode>\n" followed by the bytes, or "special <type and mode>" (a FIFO, a device). Top-level names in `skipped` are left out.
+// "file <mode>\n" followed by the bytes, or "special <type and mode>" (a FIFO, a device). Top-level names in `skipped`
+// are left out.
 using Tree = QMap<QString, QByteArray>;
 Tree SnapshotTree(const QString& root, const QStringList& skipped = {});
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// How paths are handed to the encoder so that it reads them as the paths they are.
+namespace encoder {
+
+// ffmpeg reads every "%" of an image path as a field: a literal one is written "%%".
+QString EscapePercent(const QString& path);
+
+// A relative path that begins with "-" would be read as an option, and one whose
+// first segment holds ":" as a protocol: such a path is handed over as "./" + path.
+QString AsEncoderPath(const QString& path);
+
+} // namespace encoder

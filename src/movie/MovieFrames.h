@@ -1,0 +1,45 @@
+#pragma once
+
+#include "movie/EncoderCommand.h"
+#include "movie/EncoderRun.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Counting the frames of a written movie, whichever way its type is counted:
+// ffprobe's packets, an animated WebP's chunks or a GIF's image blocks.
+namespace movieframes {
+
+// The frames counted, or why they could not be (then `frames` is -1).
+struct FrameCount {
+    int frames = -1;
+    QString problem;
+};
+
+// What ffprobe needs: its path (empty when there is none), the time it may
+// stay silent, and the stop request it obeys.
+struct Probe {
+    QString path;
+    int limitMs = 0;
+    encoder::StopRequested stopRequested;
+};
+
+// What ffprobe answered on standard output and said on standard error, and
+// why it did not end by itself (empty when it did).
+struct ProbeAnswer {
+    encoder::RunOutcome outcome;
+    QByteArray answer;
+    QString said;
+    QString unfinished;
+};
+
+// Runs ffprobe with what it prints captured in memory, so that the encoder's
+// capture files keep what the encoder said.
+ProbeAnswer RunProbe(const Probe& probe, const QStringList& args);
+
+// The movie's frames by the counter its type asks for. The problem reads
+// "the movie's frames could not be counted: " and why.
+FrameCount CountFrames(encoder::FrameCounter counter, const QString& movie, const Probe& probe);
+
+} // namespace movieframes
