@@ -38,9 +38,11 @@ namespace {
 
 const std::string kTool = "PellixAnimationConsole::";
 
-// Held from the start of the job to the end of the process, so that the final
-// sweep of this run is covered too.
+// Taken once, right before the job, and held to the end of the process, so
+// that the final sweep of this run is covered too; the job is refused while
+// another run holds it.
 fsutil::FolderLock s_workFolderLock;
+fsutil::FolderLock::State s_workFolderLockState = fsutil::FolderLock::State::NotTried;
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
@@ -175,10 +177,11 @@ int PellixMain(int& argc, char** argv)
         arguments += std::string(argv[i]) + " ";
     Log(arguments);
 
+    s_workFolderLockState = s_workFolderLock.Acquire(WorkingFolder());
     const bool created = CreateMovie(argc, argv);
     AviCreator.m_ProgressLine.Clear();
     // Another run working in the same folder must not lose its files to this sweep.
-    if (s_workFolderLock.Acquire(WorkingFolder()) == fsutil::FolderLock::State::InUse)
+    if (s_workFolderLockState == fsutil::FolderLock::State::InUse)
         Log("CleanTrails:skipped, the working folder is in use by another run");
     else
         CleanTrails(WorkingFolder());
@@ -207,7 +210,7 @@ bool CreateMovie(int argc, char** argv)
         Log("CreateMovie():ParseCommandLine failed ");
         return false;
     }
-    const fsutil::FolderLock::State lock = s_workFolderLock.Acquire(WorkingFolder());
+    const fsutil::FolderLock::State lock = s_workFolderLockState;
     if (lock == fsutil::FolderLock::State::InUse || lock == fsutil::FolderLock::State::Refused) {
         const std::string reason = lock == fsutil::FolderLock::State::InUse
             ? "the working folder is in use by another run: " + std::string(g_sPellixTempPath)

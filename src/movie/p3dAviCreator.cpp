@@ -130,7 +130,8 @@ bool p3dAviCreator::CreateAVI()
         Failed("CreateAVI", framechecks::UnreadableNamesText(m_sInputFolder, m_CAEData.m_lstUnreadableNames));
         return false;
     }
-    const QStringList& found = m_CAEData.m_lstFramePaths;
+    job.sources = m_CAEData.m_lstFramePaths;
+    const QStringList& found = job.sources;
     if (found.isEmpty()) {
         Failed("CreateAVI", "no frames found in " + m_sInputFolder);
         return false;
@@ -360,8 +361,7 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     // Only now, on the way out, are frames looked at again: a frame that holds
     // another format than its name says explains the encoder's failure,
     if (job.encoderFailed) {
-        if (const auto notItsFormat =
-                framechecks::FirstFrameNotItsFormat(m_CAEData.m_lstFramePaths, framereading::ContentOf)) {
+        if (const auto notItsFormat = framechecks::FirstFrameNotItsFormat(job.sources, framereading::ContentOf)) {
             Failed("CreateAVI", framechecks::ContentMismatchText(*notItsFormat), true);
             return;
         }
@@ -373,8 +373,7 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
     }
     // and their headers read to find one of another size as shown, which some outputs cannot take.
     if (job.plan.framesOfOneSize) {
-        if (const auto mismatch =
-                framechecks::FirstFrameOfAnotherSize(m_CAEData.m_lstFramePaths, framereading::ShownSizeOf))
+        if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(job.sources, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
     }
 }
@@ -391,8 +390,7 @@ bool p3dAviCreator::EveryFrameWhole(const QString& encoderPath, JobRun& job)
 
 std::optional<framereading::UnreadableFrame> p3dAviCreator::FirstBadFrame(const QString& encoderPath, JobRun& job)
 {
-    std::optional<framereading::UnreadableFrame> unreadable =
-        framereading::FirstUnreadableFrame(m_CAEData.m_lstFramePaths);
+    std::optional<framereading::UnreadableFrame> unreadable = framereading::FirstUnreadableFrame(job.sources);
     if (!unreadable && !Stopped(job))
         unreadable = FrameTheDecoderFaulted(encoderPath, job);
     return unreadable;
@@ -407,7 +405,7 @@ std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFault
     const movieframes::ProbeAnswer probed = movieframes::RunProbe(probe, encoder::FrameReportArgs(job.input.pattern));
     if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
         return std::nullopt;
-    const QStringList& found = m_CAEData.m_lstFramePaths;
+    const QStringList& found = job.sources;
     const std::optional<encoder::DamagedFrame> damaged = encoder::FirstDamagedFrame(probed.answer, found.size());
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
@@ -428,7 +426,7 @@ framenames::InputFormat p3dAviCreator::GetTheInputFormatFor_ffmpeg(const QString
 std::optional<staging::StagedCopies> p3dAviCreator::RenameTheImageFiles(JobRun& job)
 {
     Log("RenameTheImageFiles", "Start");
-    const QStringList& sources = m_CAEData.m_lstFramePaths;
+    const QStringList& sources = job.sources;
     // Every copy carries the pattern's extension, so that one format spelled
     // in several ways (jpg, JPG, jpeg) is read as one sequence.
     staging::Staging staging = staging::StageFrames(

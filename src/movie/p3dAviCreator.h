@@ -50,7 +50,8 @@ public:
 private:
     // The state of one run of CreateAVI, handed from step to step.
     struct JobRun {
-        QStringList frames; // what the encoder reads, in frame order
+        QStringList sources; // the frames found, in frame order: the scan's result, read from here on
+        QStringList frames;  // what the encoder reads, in frame order: the sources, or their staged copies
         framenames::InputFormat input;
         encoder::Plan plan;
         QStringList ownFiles;         // files the encoder writes for the job (the palette), once cleared
