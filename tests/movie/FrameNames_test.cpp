@@ -255,7 +255,8 @@ TEST(FrameNamesSplit, PrefixNumberAndExtensionComeApartAtTheFirstDotAfterThePref
         {"_pltImg.Temp_1.png", false, "", ""},       {"x_pltImgTemp_1.png", false, "", ""},
     };
     for (const auto& c : cases) {
-        const auto parts = framenames::SplitNumberedName(QString(c.name), u"_pltImgTemp_");
+        const QString name(c.name); // the parts are views into it
+        const auto parts = framenames::SplitNumberedName(name, u"_pltImgTemp_");
         ASSERT_EQ(parts.has_value(), c.split) << c.name;
         if (parts) {
             EXPECT_EQ(parts->number.toString(), c.number) << c.name;
