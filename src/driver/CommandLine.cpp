@@ -55,7 +55,7 @@ using SetValues = bool (*)(Options& options, const char* const* values, int coun
 struct OptionRule {
     std::array<const char*, 2> names; // the second may be null
     int values;
-    const char* range; // what the option takes, for a value it cannot take
+    std::string range; // what the option takes, for a value it cannot take
     SetValues set;
 };
 
@@ -106,11 +106,16 @@ bool SetImageSize(Options& o, const char* const* v, int count)
 
 const OptionRule kRules[] = {
     {{"-PELLIX_IMAGES", nullptr}, 1, "", SetPellixImages},
-    {{"-FR", "-fr"}, 1, "a whole number from 1 to 1000 (frames per second)", SetFrameRate},
+    {{"-FR", "-fr"},
+     1,
+     "a whole number from " + std::to_string(kLowestFrameRate) + " to " + std::to_string(kHighestFrameRate)
+         + " (frames per second)",
+     SetFrameRate},
     {{"-SF", "-sf"}, 1, "a number above 0 (the time factor)", SetScaleFactor},
     {{"-IMG_DIM", "-img-dim"},
      2,
-     "two whole numbers from 0 to 16384 (width and height, as W H or WxH; 0 keeps the frames' own size)",
+     "two whole numbers from 0 to " + std::to_string(kLargestImageSide)
+         + " (width and height, as W H or WxH; 0 keeps the frames' own size)",
      SetImageSize},
 };
 
@@ -187,7 +192,16 @@ bool IsSizePair(const char* text)
 
 std::string BadValueText(const BadValue& bad) { return bad.option + " " + bad.value + " is not " + bad.range; }
 
-std::variant<Options, MissingValue, BadValue> ParseArguments(int argc, const char* const* argv)
+std::string ParseProblemText(const Parsed& parsed)
+{
+    if (const auto* missing = std::get_if<MissingValue>(&parsed))
+        return "option " + missing->option + " is missing its value" + (missing->values > 1 ? "s" : "");
+    if (const auto* bad = std::get_if<BadValue>(&parsed))
+        return BadValueText(*bad);
+    return std::string();
+}
+
+Parsed ParseArguments(int argc, const char* const* argv)
 {
     Options options;
     options.inputFolder = QString::fromUtf8(argv[2]);

@@ -59,7 +59,12 @@ bool IsSizePair(const char* text);
 // numbers from 0 to 16384 (two arguments, or one "640x480"). An option
 // without its values is told first; otherwise the first value an option
 // cannot take, in the order of the arguments.
-std::variant<Options, MissingValue, BadValue> ParseArguments(int argc, const char* const* argv);
+using Parsed = std::variant<Options, MissingValue, BadValue>;
+Parsed ParseArguments(int argc, const char* const* argv);
+
+// Why the arguments make no job ("option -FR is missing its value", or the
+// bad value's text); empty when they hold options.
+std::string ParseProblemText(const Parsed& parsed);
 
 // A number as C's strtod reads it in the C locale, whatever the process's
 // locale, with a comma taken for the decimal point: "2.5" and "2,5" are both

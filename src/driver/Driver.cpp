@@ -241,17 +241,10 @@ bool ParseCommandLineForAVI(int argc, char** argv)
 {
     Log("ParseCommandLineForAVI:Start");
     const auto parsed = commandline::ParseArguments(argc, argv);
-    if (const auto* missing = std::get_if<commandline::MissingValue>(&parsed)) {
-        const std::string reason =
-            "option " + missing->option + " is missing its value" + (missing->values > 1 ? "s" : "");
-        Log("ParseCommandLineForAVI:" + reason);
-        TellFailure(QString::fromStdString(reason));
-        return false;
-    }
-    if (const auto* bad = std::get_if<commandline::BadValue>(&parsed)) {
-        const std::string reason = commandline::BadValueText(*bad);
-        Log("ParseCommandLineForAVI:" + reason);
-        TellFailure(QString::fromStdString(reason));
+    const std::string problem = commandline::ParseProblemText(parsed);
+    if (!problem.empty()) {
+        Log("ParseCommandLineForAVI:" + problem);
+        TellFailure(QString::fromStdString(problem));
         return false;
     }
     const commandline::Options& options = std::get<commandline::Options>(parsed);

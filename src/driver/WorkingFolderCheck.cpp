@@ -1,9 +1,10 @@
 #include "driver/WorkingFolderCheck.h"
 
+#include "util/FileState.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <system_error>
 
 #include <grp.h>
 #include <pwd.h>
@@ -94,7 +95,7 @@ QString ProblemOf(const QString& folder)
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
         const int error = errno;
         facts.kind = KindOfFailure(error);
-        facts.unreachable = QString::fromStdString(std::generic_category().message(error));
+        facts.unreachable = fsutil::SystemReason(error);
     } else {
         facts.kind = S_ISDIR(info.st_mode) ? Folder::Kind::Folder : Folder::Kind::NotAFolder;
         facts.owner = info.st_uid;

@@ -103,11 +103,12 @@ QString SizeMismatchText(const SizeMismatch& mismatch)
 
 namespace {
 
-// Qt's names for the formats of the frames, in the tool's spelling.
+// Qt's name for a format, in the tool's spelling: the extension table's for
+// the frames' formats ("jpg" → "JPEG"), Qt's own in capitals for the others.
 QString FormatOfContent(const QString& readerFormat)
 {
-    const QString upper = readerFormat.toUpper();
-    return upper == "JPG" ? QString("JPEG") : upper == "TIF" ? QString("TIFF") : upper;
+    const QString known = imageformats::FormatOfExtension(readerFormat);
+    return known.isEmpty() ? readerFormat.toUpper() : known;
 }
 
 // Text as a person would write it: printable ASCII, tabs and line ends, or UTF-8 letters.

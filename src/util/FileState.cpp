@@ -20,6 +20,8 @@ bool FileState::operator==(const FileState& other) const
         && changedNs == other.changedNs;
 }
 
+QString SystemReason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
+
 std::optional<FileState> StateOf(const QString& path)
 {
     struct stat info;
@@ -38,7 +40,7 @@ Removal RemoveFile(const QString& path)
         return {Removal::Result::Removed, QString()};
     if (errno == ENOENT)
         return {Removal::Result::Absent, QString()};
-    return {Removal::Result::Failed, QString::fromStdString(std::generic_category().message(errno))};
+    return {Removal::Result::Failed, SystemReason(errno)};
 }
 
 } // namespace fsutil

@@ -18,6 +18,9 @@ struct FileState {
     bool operator!=(const FileState& other) const { return !(*this == other); }
 };
 
+// The system's words for an errno value ("Permission denied").
+QString SystemReason(int error);
+
 // nullopt when nothing can be found at the path.
 std::optional<FileState> StateOf(const QString& path);
 

@@ -1,11 +1,12 @@
 #include "util/OutputPlace.h"
 
+#include "util/FileState.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +15,6 @@
 namespace outputplace {
 
 namespace {
-
-QString SystemReason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
 
 // Names already taken are tried again under another unique part; this many
 // collisions in a row mean something else is wrong.
@@ -28,10 +27,10 @@ QString Flush(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return SystemReason(errno);
+        return fsutil::SystemReason(errno);
     const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return error == 0 || error == EINVAL ? QString() : SystemReason(error);
+    return error == 0 || error == EINVAL ? QString() : fsutil::SystemReason(error);
 }
 
 } // namespace
@@ -76,7 +75,7 @@ Reservation Reserve(const QString& output)
             reservation.error.clear();
             return reservation;
         }
-        reservation.error = SystemReason(errno);
+        reservation.error = fsutil::SystemReason(errno);
         if (errno != EEXIST)
             break;
     }
@@ -95,19 +94,19 @@ Move MoveIntoPlace(const QString& temporary, const QString& output, Replacing re
     if (replacing == Replacing::Allowed) {
         if (::rename(from.constData(), to.constData()) == 0)
             return {Move::Result::Moved, QString()};
-        return {Move::Result::Failed, SystemReason(errno)};
+        return {Move::Result::Failed, fsutil::SystemReason(errno)};
     }
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return {Move::Result::Moved, QString()};
     if (errno == EEXIST)
         return {Move::Result::OutputExists, QString()};
     if (!NoReplaceUnsupported(errno))
-        return {Move::Result::Failed, SystemReason(errno)};
+        return {Move::Result::Failed, fsutil::SystemReason(errno)};
     if (::link(from.constData(), to.constData()) != 0) {
         const int error = errno;
         if (error == EEXIST)
             return {Move::Result::OutputExists, QString()};
-        return {Move::Result::Failed, SystemReason(error)};
+        return {Move::Result::Failed, fsutil::SystemReason(error)};
     }
     // The movie is in place under both names now; the temporary one goes.
     ::unlink(from.constData());

@@ -1,9 +1,10 @@
 #include "util/OwnFile.h"
 
+#include "util/FileState.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -13,8 +14,6 @@
 namespace fsutil {
 
 namespace {
-
-QString SystemReason(int error) { return QString::fromStdString(std::generic_category().message(error)); }
 
 int OpenFlags(OwnFile::Access access)
 {
