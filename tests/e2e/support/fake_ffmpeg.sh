@@ -8,6 +8,8 @@
 #   N.folder    one line "inode cksum name" per entry of $FAKE_FFMPEG_WATCH
 #               during the call (cksum "-" for anything but a regular file)
 #   N.stdin     what it read from standard input ("eof" or "answer ...")
+#   N.movie     the file its last argument names, as a path from the root
+#               (the tool hands the movie over through a folder it holds open)
 # and then behaves as $FAKE_FFMPEG_MODE says: a comma-separated list of modes,
 # one per call, the last one holding for every later call.
 #   ok        write the output file (the last argument), exit 0
@@ -72,6 +74,7 @@ fi
 
 output=
 for arg in "$@"; do output=$arg; done
+readlink -f -- "$output" > "$record/$call.movie" 2>/dev/null
 
 modes=${FAKE_FFMPEG_MODE:-ok}
 mode=$(printf '%s\n' "$modes" | cut -d, -f"$call")
