@@ -170,7 +170,9 @@ framechecks::FrameContent ContentOf(const QString& frame)
         return content;
     StandardErrorCapture complaints;
     const OpenedFrame opened = OpenFrame(frame);
-    if (!opened.file)
+    // A frame that cannot be opened as a regular file is named by the reading that follows.
+    content.checkable = opened.file != nullptr;
+    if (!content.checkable)
         return content;
     QImageReader reader(opened.file.get());
     reader.setDecideFormatFromContent(true);

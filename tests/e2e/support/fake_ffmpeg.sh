@@ -38,7 +38,8 @@
 #   grower    add a line to the output file every second for
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
-#   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+#   undecoded say, as ffmpeg does, that a frame could not be decoded, then as
+#             ok; with $FAKE_FFMPEG_GATE set to 1, wait at the gate first
 #   cutshort  say, as ffmpeg does, that it drew a JPEG frame that was cut
 #             short, then as ok
 #   blockcopy replace the first staged frame of $FAKE_FFMPEG_WATCH with a
@@ -238,6 +239,7 @@ partial)
     echo "fake encoder: failing halfway" >&2
     exit 1 ;;
 undecoded)
+    [ "${FAKE_FFMPEG_GATE:-}" = 1 ] && wait_at_gate
     echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
     write_output
     exit 0 ;;
