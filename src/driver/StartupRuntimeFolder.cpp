@@ -18,10 +18,13 @@ StartupRuntimeFolder::StartupRuntimeFolder()
     const QString temporaryFolder = QDir::tempPath();
     if (temporaryFolder.isEmpty())
         return;
+    m_stopsWait = std::make_unique<stopsignals::HeldBack>();
     // QTemporaryDir makes the folder with mode 0700, as a runtime folder must be.
     auto folder = std::make_unique<QTemporaryDir>(temporaryFolder + "/PellixAnimationConsole-runtime-XXXXXX");
-    if (!folder->isValid())
+    if (!folder->isValid()) {
+        m_stopsWait.reset();
         return;
+    }
     m_wasSet = qEnvironmentVariableIsSet(kRuntimeVariable);
     qputenv(kRuntimeVariable, QFile::encodeName(folder->path()));
     m_folder = std::move(folder);
@@ -35,4 +38,7 @@ StartupRuntimeFolder::~StartupRuntimeFolder()
         qputenv(kRuntimeVariable, QByteArray());
     else
         qunsetenv(kRuntimeVariable);
+    // The folder goes first; only then may a stop that came meanwhile end the process.
+    m_folder.reset();
+    m_stopsWait.reset();
 }

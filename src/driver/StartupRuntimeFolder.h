@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include "util/StopSignals.h"
+
 #include <memory>
 
 // Qt's application object looks, while it starts, for a Flatpak marker in the
@@ -13,7 +15,8 @@
 // XDG_RUNTIME_DIR names an empty private folder of its own, so the look-up
 // finds nothing, says nothing and leaves nothing behind. Its end removes the
 // folder and restores the variable as it was. A variable that is set is left
-// alone, and so are Qt's warnings about it.
+// alone, and so are Qt's warnings about it. Stop signals wait while the folder
+// stands, so that one cannot end the process before the folder is removed.
 class StartupRuntimeFolder {
 public:
     StartupRuntimeFolder();
@@ -22,6 +25,7 @@ public:
     StartupRuntimeFolder& operator=(const StartupRuntimeFolder&) = delete;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder; // null when the variable was left alone
-    bool m_wasSet = false;                   // set but empty, as opposed to unset
+    std::unique_ptr<stopsignals::HeldBack> m_stopsWait; // while the folder stands
+    std::unique_ptr<QTemporaryDir> m_folder;            // null when the variable was left alone
+    bool m_wasSet = false;                              // set but empty, as opposed to unset
 };

@@ -74,6 +74,31 @@ QString TimeFactorProblem(float factor, OutputType type)
         + ": a GIF shows at most 50 frames per second";
 }
 
+bool WritesImageSequence(QStringView extension)
+{
+    // ffmpeg 5.1's image2 writer, by the extensions it names (avif has a writer of its own).
+    static const char* const kStillFormats[] = {
+        "bmp",    "dpx", "exr", "jls", "jpeg", "jpg",    "jxl", "ljpg", "pam",   "pbm", "pcx", "pfm", "pgm",
+        "pgmyuv", "phm", "png", "ppm", "sgi",  "tga",    "tif", "tiff", "jp2",   "j2c", "j2k", "xwd", "sun",
+        "ras",    "rs",  "im1", "im8", "im24", "sunras", "vbn", "xbm",  "xface", "pix", "y",   "qoi"};
+    return std::any_of(std::begin(kStillFormats), std::end(kStillFormats),
+                       [extension](const char* still) { return imageformats::SameExtension(extension, still); });
+}
+
+QString NumberFieldProblem(const QString& output, const QString& workFolder, OutputType type)
+{
+    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(output));
+    if (WritesImageSequence(extension) && HoldsNumberField(output))
+        return "the output " + output
+            + " holds a number field (%d): ffmpeg would write an image sequence, one file per frame, not one "
+              "animation; name the output without one";
+    if (type == OutputType::Gif && HoldsNumberField(workFolder))
+        return "the working folder " + workFolder
+            + " holds a number field (%d): ffmpeg would write the GIF's palette into another folder; use a working "
+              "folder without one for a GIF";
+    return QString();
+}
+
 QString TimingFilter(const QString& rate, float factor)
 {
     const QString f = FormatScaleFactor(factor);

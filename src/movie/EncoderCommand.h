@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,17 @@ constexpr float kGifSmallestFactor = 0.5f;
 // Why a job cannot make its output at this time factor, or empty: a GIF
 // cannot play faster than 50 frames per second. Checked before any encoding.
 QString TimeFactorProblem(float factor, OutputType type);
+
+// Whether ffmpeg writes an output of this extension as an image sequence (its
+// image2 writer: png, jpg, bmp, tiff and the other still formats).
+bool WritesImageSequence(QStringView extension);
+
+// Why a job cannot make its output under these names, or empty; checked before
+// anything is staged. An output of a still image format whose path holds a
+// number field ("anim%d.png") is an image sequence to ffmpeg, one file per
+// frame, not one animation; and a GIF's palette in a working folder whose
+// path holds one ("w%d") would be written into another folder ("w1").
+QString NumberFieldProblem(const QString& output, const QString& workFolder, OutputType type);
 
 // Every time stamp multiplied by the factor, then the stream's rate made the
 // one this gives (`rate` / factor), so that every frame keeps a time of its

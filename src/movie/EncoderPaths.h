@@ -12,4 +12,10 @@ QString EscapePercent(const QString& path);
 // first segment holds ":" as a protocol: such a path is handed over as "./" + path.
 QString AsEncoderPath(const QString& path);
 
+// Whether ffmpeg writes an image path, and reads one given after "-i", as a
+// pattern with the frame number in it: the path holds a number field ("%d",
+// "%03d") and reads as a whole pattern the way ffmpeg reads one ("%%" a
+// literal "%"). Any other "%" leaves the path as it stands.
+bool HoldsNumberField(const QString& path);
+
 } // namespace encoder

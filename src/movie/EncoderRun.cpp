@@ -9,12 +9,35 @@
 
 #include <algorithm>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace encoder {
 
 namespace {
 
 const int kLookEveryMs = 200;
 const int kTerminateGraceMs = 2000;
+
+// A child that dies with the tool: should the tool be killed outright (SIGKILL,
+// the OOM killer), which it cannot clean up after, the kernel kills the
+// encoder too instead of leaving it to finish a movie nobody will check.
+class ChildOfTheTool : public QProcess {
+protected:
+    void setupChildProcess() override
+    {
+        // Runs in the child between fork and exec; a tool already gone by then
+        // has made the child init's, which the death signal would never reach.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != m_tool)
+            ::raise(SIGKILL);
+    }
+
+private:
+    const pid_t m_tool = ::getpid();
+};
 
 void Stop(QProcess& process)
 {
@@ -120,7 +143,7 @@ RunOutcome RunWatched(const RunRequest& request, const StopRequested& stopReques
     RunOutcome outcome;
     outcome.limitMs = request.limitMs;
 
-    QProcess process;
+    ChildOfTheTool process;
     // The program must never wait for an answer: its standard input reads end-of-file at once.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(request.errorCapture, QIODevice::Truncate);

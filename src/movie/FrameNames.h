@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/ToolFiles.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,7 +12,7 @@
 // numbered input pattern that describes them.
 namespace framenames {
 
-constexpr const char* kStagedPrefix = "_console_pltImgTemp_";
+constexpr const char* kStagedPrefix = toolfiles::kStagedPrefix;
 constexpr const char* kProductPrefix = "_pltImgTemp_";
 
 // The extension the input pattern carries: the first frame's own, case kept,

@@ -2,11 +2,14 @@
 
 #include "util/ImageFormats.h"
 #include "util/MemoryFile.h"
+#include "util/OwnFile.h"
 
 #include <QFile>
 #include <QImageReader>
 
+#include <climits>
 #include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -54,16 +57,67 @@ private:
     int m_saved = -1;
 };
 
+// The image reader's key for the format the frame's extension names ("png", "jpg").
+QByteArray FormatKeyOf(const QString& frame)
+{
+    return imageformats::FoldedExtension(imageformats::ExtensionOf(imageformats::FileNameOf(frame))).toLatin1();
+}
+
 // Whether Qt has a reader for the frame's format, by its extension: formats
 // without one here (TIFF without Qt's extra plugins) cannot tell.
 bool HasReaderFor(const QString& frame)
 {
     static const QList<QByteArray> readable = QImageReader::supportedImageFormats();
-    const QStringView extension = imageformats::ExtensionOf(imageformats::FileNameOf(frame));
-    return readable.contains(imageformats::FoldedExtension(extension).toLatin1());
+    return readable.contains(FormatKeyOf(frame));
+}
+
+// A frame opened to be read again, the way the tool opens its own files: never
+// through a link, never waiting (a FIFO put in its place after the scan),
+// and only when it is a regular file; or why it could not be.
+struct OpenedFrame {
+    std::unique_ptr<QFile> file;
+    QString problem;
+};
+
+OpenedFrame OpenFrame(const QString& frame)
+{
+    fsutil::OwnFile opened = fsutil::OwnFile::Open(QFile::encodeName(frame), fsutil::OwnFile::Access::Read);
+    if (!opened.isOpen())
+        return {nullptr,
+                opened.refusedKind().isEmpty() ? opened.error()
+                                               : "it is " + opened.refusedKind() + ", not a regular file"};
+    auto file = std::make_unique<QFile>();
+    if (!file->open(opened.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {nullptr, file->errorString()};
+    return {std::move(file), QString()};
+}
+
+// The reader on an opened frame, told the format its extension names, as a
+// reader on the frame's path would be.
+std::unique_ptr<QImageReader> ReaderOf(const OpenedFrame& opened, const QString& frame)
+{
+    return std::make_unique<QImageReader>(opened.file.get(), FormatKeyOf(frame));
 }
 
 } // namespace
+
+bool EncoderTakesSize(const QSize& size)
+{
+    // ffmpeg refuses a picture unless (width + 128) x (height + 128) stays below INT_MAX / 8.
+    const qint64 limit = INT_MAX / 8;
+    return size.width() > 0 && size.height() > 0 && qint64(size.width() + 128) * (size.height() + 128) < limit;
+}
+
+bool WithinDecodingBudget(const QSize& size)
+{
+    return size.width() <= kLargestDecodedSide && size.height() <= kLargestDecodedSide
+        && qint64(size.width()) * size.height() * 4 <= kLargestDecodedBytes;
+}
+
+QString TooLargeText(const QSize& size)
+{
+    return QString("it is %1x%2 pixels, more than the encoder takes").arg(size.width()).arg(size.height());
+}
 
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
 {
@@ -71,12 +125,23 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     for (const QString& frame : frames) {
         if (!HasReaderFor(frame))
             continue;
-        QImageReader reader(frame);
-        const bool read = !reader.read().isNull();
+        const OpenedFrame opened = OpenFrame(frame);
+        if (!opened.file)
+            return UnreadableFrame{frame, opened.problem};
+        const std::unique_ptr<QImageReader> reader = ReaderOf(opened, frame);
+        // The header tells the size: a frame the encoder refuses is named
+        // without decoding it, and a very large one is never decoded here.
+        const QSize size = reader->size();
+        complaints.Take();
+        if (size.isValid() && !EncoderTakesSize(size))
+            return UnreadableFrame{frame, TooLargeText(size)};
+        if (size.isValid() && !WithinDecodingBudget(size))
+            continue;
+        const bool read = !reader->read().isNull();
         const QString complaint = complaints.Take();
         if (!read)
             return UnreadableFrame{
-                frame, complaint.isEmpty() ? reader.errorString() : reader.errorString() + " (" + complaint + ")"};
+                frame, complaint.isEmpty() ? reader->errorString() : reader->errorString() + " (" + complaint + ")"};
         if (!complaint.isEmpty())
             return UnreadableFrame{frame, complaint};
     }
@@ -87,10 +152,13 @@ QSize ShownSizeOf(const QString& frame)
 {
     // Header readers complain on standard error too; what they say is not needed here.
     StandardErrorCapture complaints;
-    QImageReader reader(frame);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const OpenedFrame opened = OpenFrame(frame);
+    if (!opened.file)
+        return QSize();
+    const std::unique_ptr<QImageReader> reader = ReaderOf(opened, frame);
+    reader->setAutoTransform(true);
+    const QSize stored = reader->size();
+    const bool turned = reader->transformation().testFlag(QImageIOHandler::TransformationRotate90);
     return turned ? stored.transposed() : stored;
 }
 
@@ -101,12 +169,16 @@ framechecks::FrameContent ContentOf(const QString& frame)
     if (!content.checkable)
         return content;
     StandardErrorCapture complaints;
-    QImageReader reader(frame);
+    const OpenedFrame opened = OpenFrame(frame);
+    // A frame that cannot be opened as a regular file is named by the reading that follows.
+    content.checkable = opened.file != nullptr;
+    if (!content.checkable)
+        return content;
+    QImageReader reader(opened.file.get());
     reader.setDecideFormatFromContent(true);
     content.format = QString::fromLatin1(reader.format());
-    QFile file(frame);
-    if (file.open(QIODevice::ReadOnly))
-        content.head = file.read(64);
+    if (opened.file->seek(0))
+        content.head = opened.file->read(64);
     return content;
 }
 

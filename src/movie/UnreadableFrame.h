@@ -18,9 +18,25 @@ struct UnreadableFrame {
     QString reason;
 };
 
+// The largest frame the tool decodes itself: a side of 16384 pixels, and
+// 256 MB of pixels at 4 bytes each.
+constexpr int kLargestDecodedSide = 16384;
+constexpr qint64 kLargestDecodedBytes = qint64(256) << 20;
+
+// Whether ffmpeg takes a picture of this size at all.
+bool EncoderTakesSize(const QSize& size);
+// Whether the tool decodes a frame of this size itself.
+bool WithinDecodingBudget(const QSize& size);
+// "it is 60000x60000 pixels, more than the encoder takes"
+QString TooLargeText(const QSize& size);
+
 // The first of the frames, in order, that Qt's image reader cannot read.
 // Frames of a format without a reader here (TIFF without Qt's extra plugins)
-// are passed over. Decodes every frame up to that one: for failure paths only.
+// are passed over. Each frame is opened only as a regular file, never through
+// a link and never waiting; its size is read from its header first: one the
+// encoder does not take is named without being decoded, and one beyond the
+// decoding budget is passed over. Decodes every other frame up to that one:
+// for failure paths only.
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
 
 // The frame's size as a viewer shows it, without decoding the image: the

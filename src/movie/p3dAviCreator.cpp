@@ -9,6 +9,7 @@
 #include "util/OutputPlace.h"
 #include "util/OwnFile.h"
 #include "util/StopSignals.h"
+#include "util/ToolFiles.h"
 #include "util/plGlobals.h"
 #include "util/plUtils.h"
 
@@ -21,7 +22,6 @@
 namespace {
 
 const std::string kPrefix = "PellixAnimationConsole::p3dAviCreator::";
-const char* const kPaletteName = "_tlp_palette_.png";
 const char* const kErrorCaptureName = "StdErrorFile_Movie.txt";
 const char* const kOutputCaptureName = "StdOutputFile_Movie.txt";
 
@@ -118,10 +118,13 @@ bool p3dAviCreator::CreateAVI()
     Log("CreateAVI", "Start");
     m_sFailureReason.clear();
     JobRun job;
-    const QString timeProblem = encoder::TimeFactorProblem(m_fScaleFactor, OutputTypeOf(m_sOutputFile));
-    if (!timeProblem.isEmpty()) {
-        Failed("CreateAVI", timeProblem);
-        return false;
+    const encoder::OutputType type = OutputTypeOf(m_sOutputFile);
+    for (const QString& problem : {encoder::TimeFactorProblem(m_fScaleFactor, type),
+                                   encoder::NumberFieldProblem(m_sOutputFile, m_sWorkingFolder, type)}) {
+        if (!problem.isEmpty()) {
+            Failed("CreateAVI", problem);
+            return false;
+        }
     }
     if (!GetTheImages())
         return false;
@@ -233,19 +236,18 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     if (encoderPath.isEmpty())
         return QString();
 
-    // The encoder writes beside the output under a name of this run's own;
-    // the movie takes the output's place only once it is proven.
-    const outputplace::Reservation reserved = outputplace::Reserve(m_sOutputFile);
-    if (!reserved.error.isEmpty()) {
-        Failed("CreateAVI", encoder::NoPlaceBesideText(m_sOutputFile, reserved.error));
+    // The encoder writes in a private folder of this run's own beside the
+    // output; the movie takes the output's place only once it is proven.
+    job.movie = outputplace::PrivateFolder::Make(m_sOutputFile);
+    if (!job.movie.isOpen()) {
+        Failed("CreateAVI", encoder::NoPlaceBesideText(m_sOutputFile, job.movie.error()));
         return QString();
     }
-    job.movie = reserved.path;
 
     encoder::JobValues values;
     values.pattern = job.input.pattern;
-    values.paletteFile = m_sWorkingFolder + "/" + kPaletteName;
-    values.outputFile = job.movie;
+    values.paletteFile = m_sWorkingFolder + "/" + toolfiles::kPaletteName;
+    values.outputFile = job.movie.encoderPath();
     values.frameRate = m_nFrameRate;
     values.factor = m_fScaleFactor;
     values.width = m_nImageWidth;
@@ -297,11 +299,13 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
 
 bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
 {
-    const outputplace::Move move = outputplace::MoveIntoPlace(
-        job.movie, m_sOutputFile,
-        job.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
+    const outputplace::Move move = job.movie.MoveIntoPlace(
+        m_sOutputFile, job.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
     switch (move.result) {
-    case outputplace::Move::Result::Moved: Log("CreateAVI", "moved " + job.movie + " to " + m_sOutputFile); return true;
+    case outputplace::Move::Result::Moved:
+        Log("CreateAVI", "moved " + job.movie.moviePath() + " to " + m_sOutputFile);
+        RemoveTheMovieFolder(job);
+        return true;
     case outputplace::Move::Result::OutputExists:
         Failed("CreateAVI", encoder::OutputAppearedText(m_sOutputFile));
         return false;
@@ -341,15 +345,24 @@ movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& j
     return {ProbePath(encoderPath, m_Settings.probeOnPath), m_Settings.limitMs, [this, &job] { return Stopped(job); }};
 }
 
-void p3dAviCreator::RemoveTheUnfinishedMovie(const JobRun& job)
+void p3dAviCreator::RemoveTheUnfinishedMovie(JobRun& job)
 {
-    if (job.movie.isEmpty())
+    if (!job.movie.isOpen())
         return;
-    const fsutil::Removal removal = fsutil::RemoveFile(job.movie);
+    const fsutil::Removal removal = fsutil::RemoveFile(job.movie.encoderPath());
     if (removal.result == fsutil::Removal::Result::Removed)
-        Log("CreateAVI", "removed the unfinished output " + job.movie);
+        Log("CreateAVI", "removed the unfinished output " + job.movie.moviePath());
     else if (removal.result == fsutil::Removal::Result::Failed)
-        Log("CreateAVI", "could not remove the unfinished output " + job.movie + ": " + removal.reason);
+        Log("CreateAVI", "could not remove the unfinished output " + job.movie.moviePath() + ": " + removal.reason);
+    RemoveTheMovieFolder(job);
+}
+
+void p3dAviCreator::RemoveTheMovieFolder(JobRun& job)
+{
+    const QString folder = job.movie.folder();
+    const QString left = job.movie.Remove();
+    if (!left.isEmpty())
+        Log("CreateAVI", "could not remove the folder " + folder + ": " + left);
 }
 
 void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
@@ -504,11 +517,6 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
             NoteFailure(problem);
             return false;
         }
-
-        // The encoder makes the file under the name it writes anew: the lists
-        // without "-y" would refuse one that is there, the reserved empty file too.
-        if (planned.output == job.movie)
-            fsutil::RemoveFile(job.movie);
 
         encoder::RunRequest request;
         request.program = app;

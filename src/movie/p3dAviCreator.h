@@ -8,6 +8,7 @@
 #include "movie/UnreadableFrame.h"
 #include "scan/p3dGetCAEData.h"
 #include "util/FileState.h"
+#include "util/OutputPlace.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,8 @@ private:
         bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
         int stopSignal = 0;           // the signal that stopped the run, once noticed
-        QString movie;                // the temporary file beside the output the encoder writes, once made
+        outputplace::PrivateFolder
+            movie; // the private folder beside the output the encoder writes the movie in, once made
     };
 
     // True once a stop was asked for; the first time, the log says by which signal.
@@ -93,8 +95,10 @@ private:
     // encoder could not read, or the frame of another size an output of one
     // frame size could not take, where one can be found.
     void ReportFailedMovie(const QString& encoderPath, JobRun& job);
-    // Removes the temporary movie, if it is there.
-    void RemoveTheUnfinishedMovie(const JobRun& job);
+    // Removes the temporary movie, if it is there, and its private folder.
+    void RemoveTheUnfinishedMovie(JobRun& job);
+    // Removes the movie's private folder once the movie has left it.
+    void RemoveTheMovieFolder(JobRun& job);
     // After the encoder said it read a frame only in part: fails the job
     // naming the frame when one is damaged; otherwise logs that none is.
     bool EveryFrameWhole(const QString& encoderPath, JobRun& job);

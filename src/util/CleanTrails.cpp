@@ -2,34 +2,38 @@
 
 #include "util/FolderEntries.h"
 #include "util/ImageFormats.h"
+#include "util/ToolFiles.h"
 #include "util/plUtils.h"
 
 #include <QFile>
 
 #include <cstring>
 
-#include <string.h>
-
 namespace {
 
 void Log(const char* event) { plUtils::LogMsg(std::string("PellixAnimationConsole::CleanTrails:") + event, false); }
 
-// The extension test on a name's raw bytes, for the sweep to pass over most
-// names without decoding them; the five extensions are ASCII.
-bool KeptBySweep(const char* rawName)
+// A staged frame's name after its prefix: digits, ".", an accepted image extension.
+bool IsStagedNumberAndExtension(QStringView rest)
 {
-    const char* dot = std::strrchr(rawName, '.');
-    return dot && imageformats::KeptBySweep(dot + 1);
+    const int dot = rest.indexOf('.');
+    if (dot <= 0)
+        return false;
+    for (const QChar c : rest.left(dot)) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return imageformats::FormatNameOf(rest.mid(dot + 1)) != nullptr;
 }
 
 } // namespace
 
-bool IsSweptName(const QString& name)
+bool IsSweptName(QStringView name)
 {
-    // The names a QDir listing with "*.*" and without hidden entries would show.
-    if (name.startsWith('.') || !name.contains('.'))
-        return false;
-    return !imageformats::KeptBySweep(imageformats::ExtensionOf(name)) && name.contains("pltImg", Qt::CaseInsensitive);
+    const QLatin1String stagedPrefix(toolfiles::kStagedPrefix);
+    if (name.startsWith(stagedPrefix))
+        return IsStagedNumberAndExtension(name.mid(stagedPrefix.size()));
+    return name == QLatin1String(toolfiles::kPaletteName);
 }
 
 bool CleanTrails(QString folder)
@@ -37,9 +41,9 @@ bool CleanTrails(QString folder)
     Log("Start");
     // Removal order does not matter, so the folder is read unsorted: the sweep
     // costs one pass over the names even for folders of many thousand frames.
-    // Names without the marker's letters are passed over before being decoded.
+    // Names that do not begin like the tool's own are passed over undecoded.
     fsutil::ForEachEntryName(folder, [&folder](const char* rawName) {
-        if (!strcasestr(rawName, "pltimg") || KeptBySweep(rawName))
+        if (rawName[0] != '_')
             return;
         const QString name = QFile::decodeName(rawName);
         if (!IsSweptName(name))

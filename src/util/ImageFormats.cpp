@@ -10,15 +10,13 @@ namespace {
 struct ImageExtension {
     const char* extension; // lower case, no dot
     const char* format;
-    bool keptBySweep; // one of the five ordinary extensions the sweep never removes
 };
 
 const char kJpeg[] = "JPEG";
 const char kTiff[] = "TIFF";
 
 const ImageExtension kExtensions[] = {
-    {"jpg", kJpeg, true}, {"jpeg", kJpeg, false}, {"tif", kTiff, true}, {"tiff", kTiff, false},
-    {"bmp", "BMP", true}, {"png", "PNG", true},   {"gif", "GIF", true},
+    {"jpg", kJpeg}, {"jpeg", kJpeg}, {"tif", kTiff}, {"tiff", kTiff}, {"bmp", "BMP"}, {"png", "PNG"}, {"gif", "GIF"},
 };
 
 unsigned FoldedAscii(unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -90,18 +88,5 @@ const char* FormatNameOf(QStringView extension)
 QString FormatOfExtension(QStringView extension) { return QString::fromLatin1(FormatNameOf(extension)); }
 
 QString FormatOfFile(const QString& path) { return FormatOfExtension(ExtensionOf(FileNameOf(path))); }
-
-bool KeptBySweep(QStringView extension)
-{
-    const ImageExtension* known = Find(extension);
-    return known && known->keptBySweep;
-}
-
-bool KeptBySweep(const char* rawExtension)
-{
-    return std::any_of(std::begin(kExtensions), std::end(kExtensions), [rawExtension](const ImageExtension& known) {
-        return known.keptBySweep && EqualsFoldingAscii(rawExtension, known.extension);
-    });
-}
 
 } // namespace imageformats

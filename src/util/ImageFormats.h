@@ -34,10 +34,4 @@ const char* FormatNameOf(QStringView extension);
 // The format of the file a path names, by its extension.
 QString FormatOfFile(const QString& path);
 
-// True for jpg, tif, bmp, png and gif in any ASCII case: a file name ending
-// in one of them is never removed by the sweep. "jpeg" and "tiff" are not
-// among them. The second form reads a name's raw bytes.
-bool KeptBySweep(QStringView extension);
-bool KeptBySweep(const char* rawExtension);
-
 } // namespace imageformats

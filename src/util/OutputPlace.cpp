@@ -3,29 +3,27 @@
 #include "util/FileState.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace outputplace {
 
 namespace {
 
-// Names already taken are tried again under another unique part; this many
-// collisions in a row mean something else is wrong.
-constexpr int kAttempts = 100;
-
 // Writes the file's data to the disk, so that after a power cut its name
 // never stands for less than the whole file; empty, or the system's reason.
 // A file system that keeps nothing to write (EINVAL) is no failure.
-QString Flush(const QByteArray& path)
+QString Flush(int folder, const QByteArray& name)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return fsutil::SystemReason(errno);
     const int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -35,25 +33,13 @@ QString Flush(const QByteArray& path)
 
 } // namespace
 
-QString TemporaryPathFor(const QString& output, const QString& unique)
+QString PrivateFolderFor(const QString& output, const QString& unique)
 {
     const int nameStart = output.lastIndexOf('/') + 1;
-    const QString folder = output.left(nameStart);
-    const QString name = output.mid(nameStart);
-    const int dot = name.lastIndexOf('.');
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    return folder + "." + stem + kMarker + unique + extension;
+    return output.left(nameStart) + "." + output.mid(nameStart) + kMarker + unique;
 }
 
-QString RandomUnique(int length)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString unique;
-    for (int i = 0; i < length; ++i)
-        unique += QChar(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet) - 1)]);
-    return unique;
-}
+QString FileNameOf(const QString& output) { return output.mid(output.lastIndexOf('/') + 1); }
 
 bool Taken(const QString& path)
 {
@@ -61,56 +47,111 @@ bool Taken(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-Reservation Reserve(const QString& output)
+PrivateFolder PrivateFolder::Make(const QString& output)
 {
-    Reservation reservation;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        reservation.path = TemporaryPathFor(output, RandomUnique());
-        // Only a name nobody held, made here: never a file or a link found there.
-        // The mode is that of a file the encoder makes (0666 less the umask).
-        const int fd = ::open(QFile::encodeName(reservation.path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            reservation.error.clear();
-            return reservation;
-        }
-        reservation.error = fsutil::SystemReason(errno);
-        if (errno != EEXIST)
-            break;
+    PrivateFolder made;
+    QByteArray name = QFile::encodeName(PrivateFolderFor(output, "XXXXXX"));
+    if (!::mkdtemp(name.data())) {
+        made.m_error = fsutil::SystemReason(errno);
+        return made;
     }
-    return reservation;
+    made.m_folder = QFile::decodeName(name);
+    made.m_name = FileNameOf(output);
+    // Not closed on exec: the encoder reaches the movie through it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) {
+        made.m_error = fsutil::SystemReason(errno);
+        return made;
+    }
+    // What is open must be the folder made here: another user who may write
+    // in the output's folder could have put one of their own under its name.
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) || opened.st_uid != ::geteuid()
+        || (opened.st_mode & 077) != 0) {
+        ::close(fd);
+        made.m_error = "the folder " + made.m_folder + " was replaced by another user's before the run opened it";
+        return made;
+    }
+    made.m_fd = fd;
+    return made;
 }
 
-bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS; }
-
-Move MoveIntoPlace(const QString& temporary, const QString& output, Replacing replacing)
+PrivateFolder::~PrivateFolder()
 {
-    const QByteArray from = QFile::encodeName(temporary);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_folder(std::move(other.m_folder))
+    , m_name(std::move(other.m_name))
+    , m_error(std::move(other.m_error))
+{
+}
+
+PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_folder = std::move(other.m_folder);
+        m_name = std::move(other.m_name);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+QString PrivateFolder::encoderPath() const { return QString("/proc/self/fd/%1/").arg(m_fd) + m_name; }
+
+Move PrivateFolder::MoveIntoPlace(const QString& output, Replacing replacing) const
+{
+    const QByteArray from = QFile::encodeName(m_name);
     const QByteArray to = QFile::encodeName(output);
-    const QString unflushed = Flush(from);
+    const QString unflushed = Flush(m_fd, from);
     if (!unflushed.isEmpty())
         return {Move::Result::Failed, unflushed};
     if (replacing == Replacing::Allowed) {
-        if (::rename(from.constData(), to.constData()) == 0)
+        if (::renameat(m_fd, from.constData(), AT_FDCWD, to.constData()) == 0)
             return {Move::Result::Moved, QString()};
         return {Move::Result::Failed, fsutil::SystemReason(errno)};
     }
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(m_fd, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return {Move::Result::Moved, QString()};
     if (errno == EEXIST)
         return {Move::Result::OutputExists, QString()};
     if (!NoReplaceUnsupported(errno))
         return {Move::Result::Failed, fsutil::SystemReason(errno)};
-    if (::link(from.constData(), to.constData()) != 0) {
+    if (::linkat(m_fd, from.constData(), AT_FDCWD, to.constData(), 0) != 0) {
         const int error = errno;
         if (error == EEXIST)
             return {Move::Result::OutputExists, QString()};
         return {Move::Result::Failed, fsutil::SystemReason(error)};
     }
-    // The movie is in place under both names now; the temporary one goes.
-    ::unlink(from.constData());
+    // The movie is in place under both names now; the one in the folder goes.
+    ::unlinkat(m_fd, from.constData(), 0);
     return {Move::Result::Moved, QString()};
 }
+
+QString PrivateFolder::Remove()
+{
+    if (m_fd < 0)
+        return QString();
+    QString reason;
+    if (::unlinkat(m_fd, QFile::encodeName(m_name).constData(), 0) != 0 && errno != ENOENT)
+        reason = fsutil::SystemReason(errno);
+    // The folder goes by its name only while that name still stands for it.
+    const QByteArray name = QFile::encodeName(m_folder);
+    struct stat open, named;
+    if (reason.isEmpty() && ::fstat(m_fd, &open) == 0 && ::lstat(name.constData(), &named) == 0
+        && open.st_dev == named.st_dev && open.st_ino == named.st_ino && ::rmdir(name.constData()) != 0)
+        reason = fsutil::SystemReason(errno);
+    ::close(m_fd);
+    m_fd = -1;
+    return reason;
+}
+
+bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS; }
 
 } // namespace outputplace

@@ -19,8 +19,10 @@ int OpenFlags(OwnFile::Access access)
 {
     // O_NOFOLLOW refuses a link as the last part of the path, O_NONBLOCK keeps
     // a FIFO or a device from holding the open up; the type is checked after.
-    const int always = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int never = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int always = O_CREAT | never;
     switch (access) {
+    case OwnFile::Access::Read: return never | O_RDONLY;
     case OwnFile::Access::Append: return always | O_WRONLY | O_APPEND;
     case OwnFile::Access::Truncate: return always | O_WRONLY;
     case OwnFile::Access::ReadWrite: return always | O_RDWR;
@@ -62,14 +64,14 @@ OwnFile OwnFile::Open(const QByteArray& name, Access access, mode_t mode)
         // A link (ELOOP), a folder (EISDIR), a FIFO without a reader (ENXIO): say what stands there.
         struct stat entry;
         if (::lstat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
-            file.m_refusal = NotARegularFileText(path, entry.st_mode);
+            file.Refuse(path, entry.st_mode);
         else
             file.m_error = SystemReason(error);
         return file;
     }
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        file.m_refusal = NotARegularFileText(path, opened.st_mode);
+        file.Refuse(path, opened.st_mode);
         ::close(fd);
         return file;
     }
@@ -93,6 +95,7 @@ OwnFile::~OwnFile()
 OwnFile::OwnFile(OwnFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_refusal(std::move(other.m_refusal))
+    , m_refusedKind(std::move(other.m_refusedKind))
     , m_error(std::move(other.m_error))
 {
 }
@@ -104,9 +107,16 @@ OwnFile& OwnFile::operator=(OwnFile&& other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_refusal = std::move(other.m_refusal);
+        m_refusedKind = std::move(other.m_refusedKind);
         m_error = std::move(other.m_error);
     }
     return *this;
+}
+
+void OwnFile::Refuse(const QString& path, mode_t mode)
+{
+    m_refusal = NotARegularFileText(path, mode);
+    m_refusedKind = KindOf(mode);
 }
 
 QString OwnFile::path() const { return QString("/proc/self/fd/%1").arg(m_fd); }

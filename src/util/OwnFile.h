@@ -21,11 +21,12 @@ QString NotARegularFileText(const QString& path, mode_t mode);
 // One of the tool's own files, open; closed when the object goes away.
 class OwnFile {
 public:
-    enum class Access { Append, Truncate, ReadWrite };
+    enum class Access { Append, Truncate, ReadWrite, Read };
 
     // Opens the regular file at `name` (the path as the file system holds
     // it, QFile::encodeName), creating it with `mode` (less the umask) when
-    // nothing is there. Truncate empties it once it is known to be a regular
+    // nothing is there, except for Read, which only opens what is there (a
+    // frame read again). Truncate empties it once it is known to be a regular
     // file.
     static OwnFile Open(const QByteArray& name, Access access, mode_t mode = 0666);
 
@@ -43,14 +44,19 @@ public:
     // Why it is not open: the entry is no regular file ("<path> is a symbolic
     // link, not a regular file"); empty when it is open or failed otherwise.
     const QString& refusal() const { return m_refusal; }
+    // What stood there instead of a regular file ("a FIFO"); empty unless refused.
+    const QString& refusedKind() const { return m_refusedKind; }
     // The system's reason for any other failure ("Permission denied").
     const QString& error() const { return m_error; }
     // Hands the descriptor over to the caller, who closes it.
     int release();
 
 private:
+    void Refuse(const QString& path, mode_t mode);
+
     int m_fd = -1;
     QString m_refusal;
+    QString m_refusedKind;
     QString m_error;
 };
 

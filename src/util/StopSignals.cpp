@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace stopsignals {
@@ -35,6 +36,21 @@ bool IgnoredAtStart(int signal)
 }
 
 } // namespace
+
+HeldBack::HeldBack()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals)
+        sigaddset(&stops, signal);
+    m_held = ::pthread_sigmask(SIG_BLOCK, &stops, &m_before) == 0;
+}
+
+HeldBack::~HeldBack()
+{
+    if (m_held)
+        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+}
 
 void Install()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 // The signals that ask a run to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT). The
 // handler only writes the signal's number into a pipe; the run reads it at
 // its own pace (between frames, at every look at the encoder), cleans up
@@ -20,5 +22,21 @@ const char* NameOf(int signal);
 // Ends the process by the signal as its default action does, so that the
 // parent sees it (a shell shows 130 for SIGINT, 143 for SIGTERM).
 [[noreturn]] void EndBy(int signal);
+
+// While an object of this class lives, the stop signals wait: something that
+// must not outlive the process (the start-up's private folder) is made and
+// removed again with no stop between. A signal that came meanwhile takes
+// effect when the object goes.
+class HeldBack {
+public:
+    HeldBack();
+    ~HeldBack();
+    HeldBack(const HeldBack&) = delete;
+    HeldBack& operator=(const HeldBack&) = delete;
+
+private:
+    sigset_t m_before;
+    bool m_held = false;
+};
 
 } // namespace stopsignals

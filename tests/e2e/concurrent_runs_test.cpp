@@ -193,8 +193,8 @@ TEST_P(FinishingOrderTest, OutputIsTheMovieOfTheJobTheTypeKeeps)
     }
     const QList<EncoderCall> recorded = calls();
     ASSERT_EQ(recorded.size(), c.gateB);
-    const QString movieA = recorded[c.gateA - 1].args.last();
-    const QString movieB = recorded[c.gateB - 1].args.last();
+    const QString movieA = recorded[c.gateA - 1].movie;
+    const QString movieB = recorded[c.gateB - 1].movie;
     EXPECT_TRUE(IsTemporaryFor(movieA, output)) << movieA.toStdString();
     EXPECT_TRUE(IsTemporaryFor(movieB, output)) << movieB.toStdString();
     EXPECT_NE(movieA, movieB);

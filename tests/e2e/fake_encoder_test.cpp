@@ -281,12 +281,12 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
         QStringList args = recorded[n].args;
         const QStringList expected = expand(ToQt(c.calls[n]));
         if (n == recorded.size() - 1 && !args.isEmpty()) {
-            // The movie is written beside the output under a hidden name of
-            // the run's own with the output's extension ("./" in front where
-            // the encoder would read the name as an option or a protocol).
-            EXPECT_TRUE(IsTemporaryFor(args.last(), expected.last())
-                        || IsTemporaryFor("./" + args.last(), expected.last()))
-                << args.last().toStdString();
+            // The movie is written in a private folder beside the output,
+            // under the output's name, reached through the folder the tool holds open.
+            EXPECT_TRUE(IsEncoderPathFor(args.last(), expected.last())) << args.last().toStdString();
+            const QString output = QDir::cleanPath(
+                QFileInfo(expected.last()).isAbsolute() ? expected.last() : ws.root() + "/" + expected.last());
+            EXPECT_TRUE(IsTemporaryFor(recorded[n].movie, output)) << recorded[n].movie.toStdString();
             args.last() = expected.last();
         }
         EXPECT_EQ(ToStd(args), ToStd(expected));
@@ -393,10 +393,12 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
 
     const QList<EncoderCall> recorded = calls();
     ASSERT_EQ(recorded.size(), 2);
-    const QString movie = recorded[1].args.last();
+    const QString argument = recorded[1].args.last();
+    const QString movie = recorded[1].movie;
     const QString output = ws.out() + "/anim.gif";
+    EXPECT_TRUE(IsEncoderPathFor(argument, output)) << argument.toStdString();
     EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", movie,
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", argument,
                                               {kCreator + "CreateAVI():moved " + movie + " to " + output});
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
@@ -415,10 +417,10 @@ TEST_F(FakeEncoderTest, FailingGifJobLogsBothRunsCleanUpAndFailure)
 
     const QList<EncoderCall> recorded = calls();
     ASSERT_EQ(recorded.size(), 2);
-    const QString movie = recorded[1].args.last();
-    EXPECT_TRUE(IsTemporaryFor(movie, ws.out() + "/anim.gif")) << movie.toStdString();
+    const QString argument = recorded[1].args.last();
+    EXPECT_TRUE(IsEncoderPathFor(argument, ws.out() + "/anim.gif")) << argument.toStdString();
     // The encoder wrote nothing under that name, so nothing is removed there.
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *", movie, {});
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 1, "failed: *", argument, {});
     // The fake's frames are text: after the encoder's failure the first is named.
     const QString deleted = kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)";
     expected.insert(expected.indexOf(deleted),
@@ -451,11 +453,13 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
     expected += PatternAndEncoderLines(bin);
     const QList<EncoderCall> recorded = calls();
     ASSERT_EQ(recorded.size(), 1);
-    const QString movie = recorded[0].args.last();
+    const QString argument = recorded[0].args.last();
+    const QString movie = recorded[0].movie;
+    EXPECT_TRUE(IsEncoderPathFor(argument, output)) << argument.toStdString();
     EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
     expected += EncoderRunLines(bin + "/ffmpeg",
                                 {"-framerate", "16", "-i", work + "/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v",
-                                 "msmpeg4v3", "-pix_fmt", "yuv420p", movie},
+                                 "msmpeg4v3", "-pix_fmt", "yuv420p", argument},
                                 0, "done");
     expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kCreator + "CreateAVI():no temp image files are created for ffmpeg";
@@ -699,7 +703,7 @@ const OutputFolderCase kOutputFolderCases[] = {
      "removed the unfinished output @TEMP@"},
     {"StoppedWhileWritingTheMp4", "grower", "anim.mp4", false, SIGINT, 1, nullptr, false,
      "removed the unfinished output @TEMP@"},
-    // SIGKILL cannot be caught: the unfinished movie stays under its hidden name only.
+    // SIGKILL cannot be caught: the unfinished movie stays in the run's hidden folder only.
     {"KilledWhileWritingTheGif", "ok,grower", "anim.gif", true, SIGKILL, 2, "earlier", true, nullptr},
     {"KilledWhileWritingTheMkv", "grower", "anim.mkv", false, SIGKILL, 1, nullptr, true, nullptr},
 };
@@ -725,7 +729,7 @@ protected:
         const bool writing = WaitUntil([&] {
             const QList<EncoderCall> recorded = calls();
             return recorded.size() == c.encoderCalls && !recorded.last().args.isEmpty()
-                && QFileInfo(recorded.last().args.last()).size() > 0;
+                && QFileInfo(recorded.last().movie).size() > 0;
         });
         EXPECT_TRUE(writing) << "the movie's run never wrote";
         ::kill(static_cast<pid_t>(m_tool->processId()), c.signal);
@@ -749,7 +753,7 @@ TEST_P(OutputFolderTest, OutputIsTheProvenMovieOrAsItWas)
     const ToolRun finished = run(c);
     const QList<EncoderCall> recorded = calls();
     ASSERT_EQ(recorded.size(), c.encoderCalls) << finished.describe();
-    const QString movie = recorded.isEmpty() ? QString() : recorded.last().args.last();
+    const QString movie = recorded.isEmpty() ? QString() : recorded.last().movie;
     if (!recorded.isEmpty()) {
         EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
     }
@@ -769,7 +773,7 @@ TEST_P(OutputFolderTest, OutputIsTheProvenMovieOrAsItWas)
     if (c.outputHolds)
         expectedEntries.append(c.output);
     if (c.temporaryStays)
-        expectedEntries.append(QFileInfo(movie).fileName());
+        expectedEntries.append(QFileInfo(QFileInfo(movie).path()).fileName());
     expectedEntries.sort();
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd(expectedEntries));
     if (QString(c.outputHolds) == "earlier") {
@@ -881,7 +885,7 @@ TEST_P(MovieCheckTest, GenericMovieMustHoldTheFramesHandedOver)
         const QList<EncoderCall> recorded = calls();
         ASSERT_EQ(recorded.size(), 1);
         const QString movie = recorded[0].args.last();
-        EXPECT_TRUE(IsTemporaryFor(movie, ws.out() + "/anim.mkv")) << movie.toStdString();
+        EXPECT_TRUE(IsEncoderPathFor(movie, ws.out() + "/anim.mkv")) << movie.toStdString();
         QByteArray expected;
         for (const char* arg : {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                                 "stream=nb_read_packets", "-of", "csv=p=0"})

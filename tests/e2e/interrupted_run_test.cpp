@@ -126,7 +126,7 @@ TEST_P(StoppedEncodeTest, StoppedRunLeavesNothingAndEndsByTheSignal)
     // The encoder has begun writing the movie beside the output: then it is stopped a second later.
     const auto writing = [&] {
         const QStringList temporary = TemporaryMoviesIn(ws.out());
-        return !temporary.isEmpty() && QFileInfo(ws.out() + "/" + temporary.first()).size() > 0;
+        return !temporary.isEmpty() && QFileInfo(ws.out() + "/" + temporary.first() + "/long.mp4").size() > 0;
     };
     ASSERT_TRUE(WaitUntil([&] { return writing() || !ProcessAlive(tool); }, 120000));
     ASSERT_TRUE(ProcessAlive(tool)) << FinishProgram(*process).describe();

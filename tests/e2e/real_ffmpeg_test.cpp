@@ -566,27 +566,37 @@ TEST_P(PathTest, EncoderReadsAndWritesTheRightFiles)
 INSTANTIATE_TEST_SUITE_P(RealEncoderPaths, PathTest, ::testing::ValuesIn(kPathCases),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 
-// ffmpeg takes a palette path holding a number field ("50%done") for a frame
-// sequence whichever way it is written: such a GIF job cannot succeed, and it
-// must fail plainly, with nothing lost and nothing left behind.
-TEST(RealEncoderPaths, GifInFolderNamedLikeANumberFieldFailsCleanly)
+// ffmpeg writes a palette path holding a number field ("50%done", "w%d") as
+// a frame sequence, into another folder ("w1"): such a GIF job is refused
+// before anything is staged, with nothing written anywhere but the log.
+TEST(RealEncoderPaths, GifInFolderNamedLikeANumberFieldIsRefusedBeforeStaging)
 {
-    Workspace ws;
-    ASSERT_TRUE(ws.isValid());
-    const QString workDir = ws.makeDir("50%done");
-    const QStringList frames = Names("frame_%1.png", kFrameCount);
-    QString errors;
-    ASSERT_TRUE(GenerateFrames(ws.in(), frames, kBarSource, &errors)) << errors.toStdString();
-    const Tree sources = Only(SnapshotTree(ws.in()), frames);
+    for (const char* folder : {"50%done", "w%d"}) {
+        SCOPED_TRACE(folder);
+        Workspace ws;
+        ASSERT_TRUE(ws.isValid());
+        const QString workDir = ws.makeDir(folder);
+        const QString besides = ws.makeDir("w1");
+        const QStringList frames = Names("frame_%1.png", kFrameCount);
+        QString errors;
+        ASSERT_TRUE(GenerateFrames(ws.in(), frames, kBarSource, &errors)) << errors.toStdString();
+        const Tree sources = Only(SnapshotTree(ws.in()), frames);
 
-    RunOptions options;
-    options.workingDirectory = ws.root();
-    const ToolRun run = RunProgram(BuiltTool(), {workDir, ws.in(), ws.out() + "/anim.gif"}, options);
-    ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
-    EXPECT_TRUE(LogIn(workDir).contains(kCreator + "CreateAVI():encoder failed, no animation was made"));
-    EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(ws.in()), frames)));
-    EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd(kWorkAfterEncoder));
+        RunOptions options;
+        options.workingDirectory = ws.root();
+        const ToolRun run = RunProgram(BuiltTool(), {workDir, ws.in(), ws.out() + "/anim.gif"}, options);
+        ASSERT_TRUE(run.normalExit()) << run.describe();
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        const QString reason = "the working folder " + workDir
+            + " holds a number field (%d): ffmpeg would write the GIF's palette into another folder; use a "
+              "working folder without one for a GIF";
+        EXPECT_TRUE(LogIn(workDir).contains(kCreator + "CreateAVI():" + reason)) << run.describe();
+        EXPECT_TRUE(run.err.contains(reason.toUtf8())) << run.describe();
+        EXPECT_TRUE(SameTree(sources, Only(SnapshotTree(ws.in()), frames)));
+        EXPECT_EQ(ToStd(LeftInWorkFolder(workDir)), ToStd({kLogName}));
+        EXPECT_EQ(ToStd(FolderEntries(besides)), ToStd({}));
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+    }
 }
 
 // ---------------------------------------------------------------------------

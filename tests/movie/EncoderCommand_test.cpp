@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -264,6 +265,58 @@ TEST(EncoderPaths, OptionOrProtocolLookalikesGetDotSlash)
 
 // ---------------------------------------------------------------------------
 // Time limit from PELLIX_ENCODER_TIMEOUT (whole seconds).
+
+// As ffmpeg reads an image path: "%", digits, "d" is a number field; "%%" a
+// literal "%"; any other "%" leaves the whole path as it stands.
+TEST(EncoderPaths, NumberFieldAsFfmpegReadsIt)
+{
+    const struct {
+        const char* path;
+        bool field;
+    } cases[] = {
+        {"anim%d.png", true},
+        {"frame%03d.jpg", true},
+        {"/w%d/_tlp_palette_.png", true},
+        {"/50%done/p.png", true},
+        {"a%%d.png", false},
+        {"100%.png", false},
+        {"/w100%/p.png", false},
+        {"a%d%z.png", false},
+        {"%5%d.png", false},
+        {"plain.png", false},
+        {"%", false},
+        {"a%12", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encoder::HoldsNumberField(c.path), c.field) << c.path;
+}
+
+TEST(EncoderPaths, NumberFieldInAStillOutputOrAGifsWorkingFolderIsRefused)
+{
+    const QString sequence = "ffmpeg would write an image sequence, one file per frame, not one animation";
+    const QString palette = "ffmpeg would write the GIF's palette into another folder";
+    const struct {
+        const char* output;
+        const char* work;
+        const QString* problem;
+    } cases[] = {
+        {"/out/anim%d.png", "/work", &sequence},  {"/out/frame%03d.JPG", "/work", &sequence},
+        {"/out/still%d.bmp", "/work", &sequence}, {"/out%d/still.tiff", "/work", &sequence},
+        {"/out/anim%d.gif", "/work", nullptr},    {"/out/movie%d.mp4", "/w%d", nullptr},
+        {"/out/anim%d.avif", "/work", nullptr},   {"/out/anim%%d.png", "/work", nullptr},
+        {"/out/anim.gif", "/w%d", &palette},      {"/out/anim.gif", "/50%done", &palette},
+        {"/out/anim.gif", "/w100%", nullptr},     {"/out/anim.png", "/work", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " in " + c.work);
+        const encoder::OutputType type = encoder::OutputTypeForExtension(QFileInfo(c.output).suffix().toStdString());
+        const QString problem = encoder::NumberFieldProblem(c.output, c.work, type);
+        if (c.problem)
+            EXPECT_TRUE(problem.contains(*c.problem)) << problem.toStdString();
+        else
+            EXPECT_EQ(problem.toStdString(), "");
+    }
+}
 
 TEST(EncoderTimeout, ParsedFromWholeSeconds)
 {

@@ -1,11 +1,16 @@
 #include "movie/UnreadableFrame.h"
 
+#include "support/DeclaredPng.h"
 #include "support/OrientedJpeg.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +68,82 @@ TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)
         EXPECT_EQ(content.format.toStdString(), c.format);
         EXPECT_EQ(content.head, c.bytes.left(64));
     }
+}
+
+// ffmpeg refuses a picture unless (width + 128) x (height + 128) stays below INT_MAX / 8.
+TEST(FrameSize, WhatTheEncoderTakesAndWhatTheToolDecodes)
+{
+    const struct {
+        QSize size;
+        bool encoderTakes;
+        bool decoded;
+    } cases[] = {
+        {{800, 600}, true, true},       {{16384, 4096}, true, true},    {{8192, 8192}, true, true},
+        {{8192, 8193}, true, false},    {{16385, 16}, true, false},     {{16255, 16255}, true, false},
+        {{16256, 16256}, false, false}, {{60000, 60000}, false, false}, {{0, 600}, false, true},
+        {{1000000, 1}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        EXPECT_EQ(framereading::EncoderTakesSize(c.size), c.encoderTakes);
+        EXPECT_EQ(framereading::WithinDecodingBudget(c.size), c.decoded);
+    }
+}
+
+// Frames are read again only when they are still regular files, whatever
+// stands under their names now, and never waiting on one.
+TEST_F(FrameFiles, FrameThatIsNoLongerARegularFileIsNamedAsSuch)
+{
+    QImage pixels(8, 8, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    const QString good = m_folder.filePath("good.png");
+    ASSERT_TRUE(pixels.save(good));
+    const QString fifo = m_folder.filePath("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = m_folder.filePath("link.png");
+    ASSERT_TRUE(QFile::link(good, link));
+    const QString folder = m_folder.filePath("folder.png");
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    const struct {
+        QString frame;
+        const char* reason;
+    } cases[] = {
+        {fifo, "it is a FIFO, not a regular file"},
+        {link, "it is a symbolic link, not a regular file"},
+        {folder, "it is a folder, not a regular file"},
+        {m_folder.filePath("gone.png"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.toStdString());
+        const auto unreadable = framereading::FirstUnreadableFrame({good, c.frame, good});
+        ASSERT_TRUE(unreadable.has_value());
+        EXPECT_EQ(unreadable->frame, c.frame);
+        EXPECT_EQ(unreadable->reason.toStdString(), c.reason);
+        EXPECT_FALSE(framereading::ShownSizeOf(c.frame).isValid());
+        EXPECT_FALSE(framereading::ContentOf(c.frame).checkable);
+    }
+    EXPECT_FALSE(framereading::FirstUnreadableFrame({good, good}).has_value());
+}
+
+// A frame's size comes from its header before anything is decoded: one the
+// encoder cannot take is named with its size, one beyond what the tool
+// decodes is passed over; neither is decoded.
+TEST_F(FrameFiles, FrameTooLargeIsNamedOrPassedOverWithoutDecoding)
+{
+    const QString huge = Write("huge.png", PngDeclaring({60000, 60000}));
+    const QString large = Write("large.png", PngDeclaring({12000, 9000}));
+    const QString cut = Write("cut.png", PngDeclaring({64, 48}));
+
+    const auto named = framereading::FirstUnreadableFrame({large, huge, cut});
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->frame, huge);
+    EXPECT_EQ(named->reason.toStdString(), "it is 60000x60000 pixels, more than the encoder takes");
+
+    const auto passedOver = framereading::FirstUnreadableFrame({large, cut});
+    ASSERT_TRUE(passedOver.has_value());
+    EXPECT_EQ(passedOver->frame, cut);
+    EXPECT_EQ(framereading::ShownSizeOf(huge), QSize(60000, 60000));
 }
 
 } // namespace

@@ -12,36 +12,28 @@
 
 namespace {
 
-TEST(TemporaryPath, HiddenBesideTheOutputWithItsExtension)
+TEST(PrivateFolder, HiddenBesideTheOutputAndHoldingTheOutputsName)
 {
     const struct {
         const char* output;
-        const char* temporary;
+        const char* folder;
+        const char* movie;
     } cases[] = {
-        {"/data/out/anim.gif", "/data/out/.anim.pellix-Ab12cD.gif"},
-        {"anim.mp4", ".anim.pellix-Ab12cD.mp4"},
-        {"out/anim.tar.webp", "out/.anim.tar.pellix-Ab12cD.webp"},
-        // The extension is the name's own, never a folder's.
-        {"/data/out.d/anim", "/data/out.d/.anim.pellix-Ab12cD"},
-        {"out/.gif", "out/..pellix-Ab12cD.gif"},
-        {"-anim.gif", ".-anim.pellix-Ab12cD.gif"},
-        {"-out/two words\nline.AVI", "-out/.two words\nline.pellix-Ab12cD.AVI"},
-        {"wo%rk/a:b.mkv", "wo%rk/.a:b.pellix-Ab12cD.mkv"},
+        {"/data/out/anim.gif", "/data/out/.anim.gif.pellix-Ab12cD", "/data/out/.anim.gif.pellix-Ab12cD/anim.gif"},
+        {"anim.mp4", ".anim.mp4.pellix-Ab12cD", ".anim.mp4.pellix-Ab12cD/anim.mp4"},
+        {"out/anim.tar.webp", "out/.anim.tar.webp.pellix-Ab12cD", "out/.anim.tar.webp.pellix-Ab12cD/anim.tar.webp"},
+        {"/data/out.d/anim", "/data/out.d/.anim.pellix-Ab12cD", "/data/out.d/.anim.pellix-Ab12cD/anim"},
+        {"-anim.gif", ".-anim.gif.pellix-Ab12cD", ".-anim.gif.pellix-Ab12cD/-anim.gif"},
+        {"-out/two words\nline.AVI", "-out/.two words\nline.AVI.pellix-Ab12cD",
+         "-out/.two words\nline.AVI.pellix-Ab12cD/two words\nline.AVI"},
+        {"wo%rk/a:b.mkv", "wo%rk/.a:b.mkv.pellix-Ab12cD", "wo%rk/.a:b.mkv.pellix-Ab12cD/a:b.mkv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        EXPECT_EQ(outputplace::TemporaryPathFor(c.output, "Ab12cD").toStdString(), c.temporary);
+        const QString folder = outputplace::PrivateFolderFor(c.output, "Ab12cD");
+        EXPECT_EQ(folder.toStdString(), c.folder);
+        EXPECT_EQ((folder + "/" + outputplace::FileNameOf(c.output)).toStdString(), c.movie);
     }
-}
-
-TEST(TemporaryPath, UniquePartIsLettersAndDigits)
-{
-    const QString first = outputplace::RandomUnique();
-    const QString second = outputplace::RandomUnique();
-    const QRegularExpression alphanumeric("^[A-Za-z0-9]{6}$");
-    EXPECT_TRUE(alphanumeric.match(first).hasMatch()) << first.toStdString();
-    EXPECT_TRUE(alphanumeric.match(second).hasMatch()) << second.toStdString();
-    EXPECT_NE(first, second);
 }
 
 class OutputPlaceTest : public ::testing::Test {
@@ -84,31 +76,79 @@ TEST_F(OutputPlaceTest, TakenByAnythingAtThePath)
     EXPECT_FALSE(outputplace::Taken(path("free.mp4")));
 }
 
-TEST_F(OutputPlaceTest, ReservationIsANewEmptyFileOfItsOwnBesideTheOutput)
+TEST_F(OutputPlaceTest, PrivateFolderIsANewFolderOfItsOwnBesideTheOutput)
 {
-    const mode_t before = ::umask(022);
-    const outputplace::Reservation first = outputplace::Reserve(path("anim.mp4"));
-    const outputplace::Reservation second = outputplace::Reserve(path("anim.mp4"));
-    ::umask(before);
+    const outputplace::PrivateFolder first = outputplace::PrivateFolder::Make(path("anim.mp4"));
+    const outputplace::PrivateFolder second = outputplace::PrivateFolder::Make(path("anim.mp4"));
 
-    ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
-    ASSERT_TRUE(second.error.isEmpty()) << second.error.toStdString();
-    EXPECT_NE(first.path, second.path);
-    const QRegularExpression name("^\\.anim\\.pellix-[A-Za-z0-9]{6}\\.mp4$");
-    EXPECT_TRUE(name.match(QFileInfo(first.path).fileName()).hasMatch()) << first.path.toStdString();
-    EXPECT_EQ(QFileInfo(first.path).path(), m_folder.path());
-    EXPECT_EQ(QFileInfo(first.path).size(), 0);
+    ASSERT_TRUE(first.isOpen()) << first.error().toStdString();
+    ASSERT_TRUE(second.isOpen()) << second.error().toStdString();
+    EXPECT_NE(first.folder(), second.folder());
+    const QRegularExpression name("^\\.anim\\.mp4\\.pellix-[A-Za-z0-9]{6}$");
+    EXPECT_TRUE(name.match(QFileInfo(first.folder()).fileName()).hasMatch()) << first.folder().toStdString();
+    EXPECT_EQ(QFileInfo(first.folder()).path(), m_folder.path());
+    EXPECT_EQ(first.moviePath(), first.folder() + "/anim.mp4");
     struct stat info;
-    ASSERT_EQ(::stat(QFile::encodeName(first.path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, mode_t(0644));
-    // Nothing at the output path itself.
+    ASSERT_EQ(::lstat(QFile::encodeName(first.folder()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    // Nobody else may put anything in it, whatever the umask.
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    // The folder is empty: the encoder makes the movie itself, and nothing stands at the output path.
+    EXPECT_TRUE(QDir(first.folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_EQ(entries().size(), 2);
 }
 
-TEST_F(OutputPlaceTest, NoReservationInAMissingFolder)
+// Another user who may write in the output's folder can rename the private
+// folder and put one of their own under its name: the movie is still written
+// in, moved from and removed from the folder the run made.
+TEST_F(OutputPlaceTest, TheMovieIsReachedThroughTheOpenFolderWhateverItsNameNowNames)
 {
-    const outputplace::Reservation reserved = outputplace::Reserve(path("missing/anim.gif"));
-    EXPECT_EQ(reserved.error.toStdString(), "No such file or directory");
+    outputplace::PrivateFolder made = outputplace::PrivateFolder::Make(path("anim.gif"));
+    ASSERT_TRUE(made.isOpen()) << made.error().toStdString();
+    const QString moved = path("moved-away");
+    ASSERT_TRUE(QDir().rename(made.folder(), moved));
+    ASSERT_TRUE(QDir().mkdir(made.folder()));
+    ASSERT_EQ(::symlink(QFile::encodeName(path("victim")).constData(),
+                        QFile::encodeName(made.folder() + "/anim.gif").constData()),
+              0);
+
+    QFile movie(made.encoderPath());
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly)) << made.encoderPath().toStdString();
+    movie.write("this run's movie");
+    movie.close();
+    EXPECT_FALSE(QFileInfo::exists(path("victim")));
+    EXPECT_EQ(read(moved + "/anim.gif"), "this run's movie");
+
+    const outputplace::Move move = made.MoveIntoPlace(path("anim.gif"), outputplace::Replacing::Allowed);
+    EXPECT_EQ(move.result, outputplace::Move::Result::Moved) << move.reason.toStdString();
+    EXPECT_EQ(read(path("anim.gif")), "this run's movie");
+    EXPECT_FALSE(QFileInfo::exists(path("victim")));
+    // The folder under the old name is not this run's: it stays, as does the one moved away.
+    EXPECT_EQ(made.Remove().toStdString(), "");
+    EXPECT_TRUE(QFileInfo(made.folder() + "/anim.gif").isSymLink());
+    EXPECT_TRUE(QFileInfo(moved).isDir());
+}
+
+TEST_F(OutputPlaceTest, RemoveTakesTheMovieAndTheFolder)
+{
+    outputplace::PrivateFolder with = outputplace::PrivateFolder::Make(path("anim.gif"));
+    outputplace::PrivateFolder without = outputplace::PrivateFolder::Make(path("anim.gif"));
+    ASSERT_TRUE(with.isOpen() && without.isOpen());
+    write(QFileInfo(with.folder()).fileName() + "/anim.gif", "half a movie");
+
+    EXPECT_EQ(with.Remove().toStdString(), "");
+    EXPECT_EQ(without.Remove().toStdString(), "");
+    EXPECT_FALSE(with.isOpen());
+    EXPECT_EQ(outputplace::PrivateFolder().Remove().toStdString(), "");
+    EXPECT_TRUE(entries().isEmpty()) << entries().join(' ').toStdString();
+}
+
+TEST_F(OutputPlaceTest, NoPrivateFolderInAMissingFolder)
+{
+    const outputplace::PrivateFolder made = outputplace::PrivateFolder::Make(path("missing/anim.gif"));
+    EXPECT_FALSE(made.isOpen());
+    EXPECT_EQ(made.error().toStdString(), "No such file or directory");
     EXPECT_TRUE(entries().isEmpty());
 }
 
@@ -143,7 +183,10 @@ class MoveIntoPlaceTest : public OutputPlaceTest, public ::testing::WithParamInt
 TEST_P(MoveIntoPlaceTest, MovedWholeOrLeftBeside)
 {
     const MoveCase& c = GetParam();
-    const QString temporary = write(".anim.pellix-Ab12cD.mp4", "this run's movie");
+    outputplace::PrivateFolder made = outputplace::PrivateFolder::Make(path("anim.mp4"));
+    ASSERT_TRUE(made.isOpen()) << made.error().toStdString();
+    const QString temporary = made.moviePath();
+    write(QFileInfo(made.folder()).fileName() + "/anim.mp4", "this run's movie");
     const QString output = path("anim.mp4");
     switch (c.before) {
     case Before::Nothing: break;
@@ -152,7 +195,7 @@ TEST_P(MoveIntoPlaceTest, MovedWholeOrLeftBeside)
     case Before::Folder: ASSERT_TRUE(QDir(m_folder.path()).mkpath("anim.mp4/inside")); break;
     }
 
-    const outputplace::Move move = outputplace::MoveIntoPlace(temporary, output, c.replacing);
+    const outputplace::Move move = made.MoveIntoPlace(output, c.replacing);
     EXPECT_EQ(move.result, c.result);
     EXPECT_EQ(move.reason.toStdString(), c.reason);
     if (c.result == outputplace::Move::Result::Moved) {
@@ -180,10 +223,12 @@ INSTANTIATE_TEST_SUITE_P(OutputPlace, MoveIntoPlaceTest, ::testing::ValuesIn(kMo
 
 TEST_F(OutputPlaceTest, MissingTemporaryFileFailsWithTheSystemsReason)
 {
-    const outputplace::Move move =
-        outputplace::MoveIntoPlace(path(".gone.pellix-Ab12cD.gif"), path("gone.gif"), outputplace::Replacing::Refused);
+    outputplace::PrivateFolder made = outputplace::PrivateFolder::Make(path("gone.gif"));
+    ASSERT_TRUE(made.isOpen()) << made.error().toStdString();
+    const outputplace::Move move = made.MoveIntoPlace(path("gone.gif"), outputplace::Replacing::Refused);
     EXPECT_EQ(move.result, outputplace::Move::Result::Failed);
     EXPECT_EQ(move.reason.toStdString(), "No such file or directory");
+    EXPECT_EQ(made.Remove().toStdString(), "");
     EXPECT_TRUE(entries().isEmpty());
 }
 

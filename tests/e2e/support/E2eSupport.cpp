@@ -222,19 +222,24 @@ bool IsTemporaryFor(const QString& path, const QString& output)
 {
     const int nameStart = output.lastIndexOf('/') + 1;
     const QString name = output.mid(nameStart);
-    const int dot = name.lastIndexOf('.');
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString extension = dot < 0 ? QString() : name.mid(dot);
-    const QRegularExpression shape("^" + QRegularExpression::escape(output.left(nameStart) + "." + stem)
-                                   + "\\.pellix-[A-Za-z0-9]{6}" + QRegularExpression::escape(extension) + "$");
+    const QRegularExpression shape("^" + QRegularExpression::escape(output.left(nameStart) + "." + name)
+                                   + "\\.pellix-[A-Za-z0-9]{6}/" + QRegularExpression::escape(name) + "$");
     return shape.match(path).hasMatch();
+}
+
+bool IsEncoderPathFor(const QString& argument, const QString& output)
+{
+    const QString name = output.mid(output.lastIndexOf('/') + 1);
+    return QRegularExpression("^/proc/self/fd/[0-9]+/" + QRegularExpression::escape(name) + "$")
+        .match(argument)
+        .hasMatch();
 }
 
 QStringList TemporaryMoviesIn(const QString& folder)
 {
     QStringList temporary;
     for (const QString& name : FolderEntries(folder)) {
-        if (QRegularExpression("^\\..*\\.pellix-[A-Za-z0-9]{6}").match(name).hasMatch())
+        if (QRegularExpression("^\\..*\\.pellix-[A-Za-z0-9]{6}$").match(name).hasMatch())
             temporary.append(name);
     }
     return temporary;

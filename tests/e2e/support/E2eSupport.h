@@ -111,11 +111,14 @@ QStringList FolderEntries(const QString& folder);
 inline const char* kLockName = ".PellixAnimationConsole.lock";
 QStringList LeftInWorkFolder(const QString& folder);
 
-// Whether `path` is a hidden temporary name a run writes its movie under
-// beside `output`: ".NAME.pellix-XXXXXX.EXT" in the output's folder, where
-// NAME.EXT is the output's name and XXXXXX six letters or digits.
+// Whether `path` is where a run writes its movie beside `output`: the
+// output's name in a private folder ".NAME.pellix-XXXXXX" in the output's
+// folder, where NAME is the output's name and XXXXXX six letters or digits.
 bool IsTemporaryFor(const QString& path, const QString& output);
-// The entries of `folder` named as such temporary movies, sorted.
+// Whether `argument` is how the encoder is handed that movie: the output's
+// name in the private folder the tool holds open, "/proc/self/fd/N/NAME".
+bool IsEncoderPathFor(const QString& argument, const QString& output);
+// The entries of `folder` named as such private folders, sorted.
 QStringList TemporaryMoviesIn(const QString& folder);
 
 QByteArray ReadFile(const QString& path);

@@ -77,6 +77,7 @@ QList<EncoderCall> RecordedCalls(const QString& recordFolder)
         call.pid = ReadFile(stem + ".pid").trimmed().toLongLong();
         call.startedAs = QString::fromUtf8(ReadFile(stem + ".self")).chopped(1);
         call.stdinState = QString::fromUtf8(ReadFile(stem + ".stdin")).trimmed();
+        call.movie = QString::fromUtf8(ReadFile(stem + ".movie")).trimmed();
         for (const QByteArray& line : ReadFile(stem + ".folder").split('\n')) {
             const int first = line.indexOf(' ');
             const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);

@@ -36,6 +36,7 @@ struct EncoderCall {
     QString startedAs;         // the path the encoder was started by
     QList<FolderEntry> folder; // the watched folder during the call
     QString stdinState;        // "eof", "answer ...", or empty when not read
+    QString movie;             // the file its last argument names, as a path from the root
 
     const FolderEntry* entry(const QString& name) const;
     QStringList names() const;

@@ -8,6 +8,8 @@
 #   N.folder    one line "inode cksum name" per entry of $FAKE_FFMPEG_WATCH
 #               during the call (cksum "-" for anything but a regular file)
 #   N.stdin     what it read from standard input ("eof" or "answer ...")
+#   N.movie     the file its last argument names, as a path from the root
+#               (the tool hands the movie over through a folder it holds open)
 # and then behaves as $FAKE_FFMPEG_MODE says: a comma-separated list of modes,
 # one per call, the last one holding for every later call.
 #   ok        write the output file (the last argument), exit 0
@@ -36,7 +38,8 @@
 #   grower    add a line to the output file every second for
 #             $FAKE_FFMPEG_SECONDS seconds (default 45), then exit 0
 #   partial   write part of the output file, then exit 1
-#   undecoded say, as ffmpeg does, that a frame could not be decoded, then as ok
+#   undecoded say, as ffmpeg does, that a frame could not be decoded, then as
+#             ok; with $FAKE_FFMPEG_GATE set to 1, wait at the gate first
 #   cutshort  say, as ffmpeg does, that it drew a JPEG frame that was cut
 #             short, then as ok
 #   blockcopy replace the first staged frame of $FAKE_FFMPEG_WATCH with a
@@ -72,6 +75,7 @@ fi
 
 output=
 for arg in "$@"; do output=$arg; done
+readlink -f -- "$output" > "$record/$call.movie" 2>/dev/null
 
 modes=${FAKE_FFMPEG_MODE:-ok}
 mode=$(printf '%s\n' "$modes" | cut -d, -f"$call")
@@ -235,6 +239,7 @@ partial)
     echo "fake encoder: failing halfway" >&2
     exit 1 ;;
 undecoded)
+    [ "${FAKE_FFMPEG_GATE:-}" = 1 ] && wait_at_gate
     echo "Error while decoding stream #0:0: Invalid data found when processing input" >&2
     write_output
     exit 0 ;;
