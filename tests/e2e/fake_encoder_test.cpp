@@ -271,7 +271,7 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
 
     const ToolRun run = runTool(ToQt(c.args), {}, workDir);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1) << run.describe();
+    EXPECT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
 
     const QList<EncoderCall> recorded = calls();
@@ -1450,7 +1450,7 @@ TEST_P(HeadlessTest, JobRunsWithoutADisplay)
         environment.insert(name, value);
     const ToolRun run = runTool(basicArgs("anim.gif"), environment);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
     EXPECT_EQ(calls().size(), 2);
 }

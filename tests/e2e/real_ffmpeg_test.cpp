@@ -173,7 +173,7 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     options.workingDirectory = ws.root();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output.file, output.options), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
                                                    << LogIn(ws.work()).join('\n').toStdString() << "\nencoder:\n"
                                                    << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
@@ -624,7 +624,7 @@ TEST_P(ExistingOutputTest, GifReplacesItOthersRefuseItAtOnce)
     options.environment.insert("PELLIX_ENCODER_TIMEOUT", "60");
     const ToolRun run = RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-IMG_DIM", "64", "48"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.replaced ? 0 : 1);
 
     const QStringList messages = LogIn(ws.work());
     if (c.replaced) {
