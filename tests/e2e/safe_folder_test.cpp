@@ -192,7 +192,7 @@ TEST_F(SafeFolderTest, TmpItselfIsRefused)
 
     ExpectRefused(run,
                   RefusedLine("the working folder /tmp is writable by every user, who could plant links there "
-                              "(chmod go-w /tmp, or give a folder of your own)"));
+                              "(a shared folder: give one of your own, made with mkdir -m 700 ~/pellix-work)"));
     EXPECT_EQ(ToStd(stateOfNames()), ToStd(before));
 }
 
