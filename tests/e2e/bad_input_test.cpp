@@ -45,12 +45,12 @@ const QStringList kNoFrameJob = {kJob + "CreateMovie():Start",
                                  kJob + "CleanTrails:End",
                                  kJob + "End"};
 
-// The same when the image folder is not there.
-QStringList MissingImageFolderJob()
+// The same when the image folder, as given, is not there.
+QStringList MissingImageFolderJob(const QString& folder)
 {
     QStringList lines = kNoFrameJob;
-    lines.replaceInStrings(kCreator + "CreateAVI():no frames found in *",
-                           kCreator + "CreateAVI():the image folder * does not exist");
+    lines[lines.indexOf(kCreator + "CreateAVI():no frames found in *")] =
+        kCreator + "CreateAVI():the image folder " + folder + " does not exist";
     return lines;
 }
 
@@ -387,7 +387,7 @@ const BadInputCase kImageFolderCases[] = {
      [](Scene& s) {
          s.args = QStringList{s.at("work"), s.at("missing"), s.at(s.output)};
          s.console = Console::Failure;
-         s.log = MissingImageFolderJob();
+         s.log = MissingImageFolderJob(s.args[1]);
          s.wholeJobLog = true;
      }},
     {"PathTooLong", Encoder::Fake, Runner::Caller,
@@ -396,7 +396,7 @@ const BadInputCase kImageFolderCases[] = {
          s.args = QStringList{s.at("work"), s.at("in/") + Repeated('i', kLongArgument), s.at(s.output)};
          s.frames.clear();
          s.console = Console::Failure;
-         s.log = MissingImageFolderJob();
+         s.log = MissingImageFolderJob(s.args[1]);
          s.wholeJobLog = true;
      }},
     {"Empty", Encoder::Fake, Runner::Caller,

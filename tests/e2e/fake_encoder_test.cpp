@@ -396,8 +396,10 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     const QString movie = recorded[1].args.last();
     const QString output = ws.out() + "/anim.gif";
     EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", movie,
-                                              {kCreator + "CreateAVI():moved " + movie + " to " + output});
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", movie, {});
+    // The movie takes its place once the staged copies are gone, before the sweep.
+    expected.insert(expected.indexOf(kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)") + 1,
+                    kCreator + "CreateAVI():moved " + movie + " to " + output);
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
@@ -457,8 +459,8 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
                                 {"-framerate", "16", "-i", work + "/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v",
                                  "msmpeg4v3", "-pix_fmt", "yuv420p", movie},
                                 0, "done");
-    expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kCreator + "CreateAVI():no temp image files are created for ffmpeg";
+    expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kSweep;
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
@@ -1094,7 +1096,7 @@ TEST_P(LocationTest, EncoderIsLookedForBesideTheToolThenUnderPellixDir)
         environment.insert("PELLIX_DIR", place(c.pellixDir));
     const ToolRun run = runTool(basicArgs("anim.avi"), environment);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.startedAs ? 0 : 1);
 
     const QString prefix = kCreator + "GetExternalAppPath():";
     const QStringList messages = log();

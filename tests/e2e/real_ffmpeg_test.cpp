@@ -1056,9 +1056,15 @@ TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
                                      + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
                                        "bug, should not have happened",
                                  kCreator + "CreateAVI():" + sizeLine}));
-    EXPECT_EQ(run.err.toStdString(),
-              ("PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
-                  .toStdString());
+    // -IMG_DIM, which a GIF does not read, is named first.
+    const QString ignored = GetParam().empty()
+        ? QString()
+        : "PellixAnimationConsole: -IMG_DIM 320 240 has no effect on a GIF (it keeps the frames' own size: -IMG_DIM "
+          "sizes an MP4 only, so scale the frames to change it)\n";
+    EXPECT_EQ(
+        run.err.toStdString(),
+        (ignored + "PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
+            .toStdString());
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
 }
 

@@ -33,6 +33,41 @@ bool HoldsStagedCopies(const QString& folder)
     return !QDir(folder).entryList({"_console_pltImgTemp_*"}, QDir::Files).isEmpty();
 }
 
+// A workspace with the fake encoder in bin/, recording into record/, three
+// frames in in/, and the run log of this process in work/.
+class JobBesideFakeEncoder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ws.isValid());
+        bin = ws.makeDir("bin");
+        record = ws.makeDir("record");
+        ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
+        qputenv("FAKE_FFMPEG_RECORD", QFile::encodeName(record));
+        qputenv("FAKE_FFMPEG_MODE", "ok");
+        WriteFakeFrames(ws.in(), Names("frame_%1.png", 3));
+        ASSERT_TRUE(StartLogIn(ws.work()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("FAKE_FFMPEG_RECORD");
+        qunsetenv("FAKE_FFMPEG_MODE");
+    }
+
+    // The job of the three frames to `output`, the encoder beside it.
+    void prepare(p3dAviCreator& job, const QString& output) const
+    {
+        job.m_sInputFolder = ws.in();
+        job.m_sOutputFile = output;
+        job.m_sWorkingFolder = ws.work();
+        job.m_Settings.toolFolder = bin;
+    }
+
+    Workspace ws;
+    QString bin;
+    QString record;
+};
+
 struct StopCase {
     const char* name;
     const char* output;  // in out/
@@ -46,29 +81,17 @@ const StopCase kStopCases[] = {
     {"NoMp4Stands", "anim.mp4", nullptr},
 };
 
-class StopBeforeMoveTest : public ::testing::TestWithParam<StopCase> {};
+class StopBeforeMoveTest : public JobBesideFakeEncoder, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopBeforeMoveTest, LeavesTheOutputPathAsItWas)
 {
     const StopCase& c = GetParam();
-    Workspace ws;
-    ASSERT_TRUE(ws.isValid());
-    const QString bin = ws.makeDir("bin");
-    const QString record = ws.makeDir("record");
-    ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-    qputenv("FAKE_FFMPEG_RECORD", QFile::encodeName(record));
-    qputenv("FAKE_FFMPEG_MODE", "ok");
-    WriteFakeFrames(ws.in(), Names("frame_%1.png", 3));
     const QString output = ws.out() + "/" + c.output;
     if (c.earlier)
         ws.writeFile(QString("out/") + c.output, c.earlier);
-    ASSERT_TRUE(StartLogIn(ws.work()));
 
     p3dAviCreator job;
-    job.m_sInputFolder = ws.in();
-    job.m_sOutputFile = output;
-    job.m_sWorkingFolder = ws.work();
-    job.m_Settings.toolFolder = bin;
+    prepare(job, output);
     bool copiesSeen = false;
     job.m_Settings.stopSignal = [&] {
         copiesSeen = copiesSeen || HoldsStagedCopies(ws.work());
@@ -76,13 +99,12 @@ TEST_P(StopBeforeMoveTest, LeavesTheOutputPathAsItWas)
     };
 
     EXPECT_FALSE(job.CreateAVI());
-    qunsetenv("FAKE_FFMPEG_RECORD");
-    qunsetenv("FAKE_FFMPEG_MODE");
 
     EXPECT_EQ(job.m_sFailureReason.toStdString(), "stopped by SIGTERM");
     EXPECT_EQ(RecordedCalls(record).size(), QString(c.output).endsWith(".gif") ? 2 : 1);
-    if (c.earlier)
+    if (c.earlier) {
         EXPECT_EQ(ReadFile(output).toStdString(), c.earlier);
+    }
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd(c.earlier ? QStringList{c.output} : QStringList{}));
     EXPECT_FALSE(HoldsStagedCopies(ws.work()));
     const QStringList messages = LogIn(ws.work());
@@ -100,24 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Job, StopBeforeMoveTest, ::testing::ValuesIn(kStopCases
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // Without a stop the same job moves its movie into place only after its copies are gone.
-TEST(StopBeforeMove, CopiesAreRemovedBeforeTheMovieIsMoved)
+TEST_F(JobBesideFakeEncoder, CopiesAreRemovedBeforeTheMovieIsMoved)
 {
-    Workspace ws;
-    ASSERT_TRUE(ws.isValid());
-    const QString bin = ws.makeDir("bin");
-    const QString record = ws.makeDir("record");
-    ASSERT_TRUE(InstallFakeEncoder(bin + "/ffmpeg"));
-    qputenv("FAKE_FFMPEG_RECORD", QFile::encodeName(record));
-    WriteFakeFrames(ws.in(), Names("frame_%1.png", 3));
-    ASSERT_TRUE(StartLogIn(ws.work()));
-
     p3dAviCreator job;
-    job.m_sInputFolder = ws.in();
-    job.m_sOutputFile = ws.out() + "/anim.gif";
-    job.m_sWorkingFolder = ws.work();
-    job.m_Settings.toolFolder = bin;
+    prepare(job, ws.out() + "/anim.gif");
     EXPECT_TRUE(job.CreateAVI());
-    qunsetenv("FAKE_FFMPEG_RECORD");
 
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({"anim.gif"}));
     EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()),

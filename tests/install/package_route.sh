@@ -32,7 +32,7 @@ strays=$(grep -E '(_test|_fuzz)$|^bench_|^listing_floor$|^webp_frames$|^pellix_t
 
 listed=$(cd "$tmp/build" && ctest --show-only 2>&1 || true)
 grep -q 'Total Tests: 0' <<<"$listed" || grep -q 'No tests were found' <<<"$listed" \
-  || fail "CTest finds tests in the package route's build: $listed"
+  || fail "CTest finds tests in the package route's build: $(grep 'Total Tests' <<<"$listed")"
 
 [ -f "$tmp/build/CPackConfig.cmake" ] || fail "the package route's build has no CPackConfig.cmake: cpack cannot run"
 
