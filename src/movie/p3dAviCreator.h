@@ -81,6 +81,7 @@ private:
     framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
     // The encoder's path once the runs are planned; empty when the job ends before the encoder.
     QString PrepareTheRuns(JobRun& job);
+    // Runs the plan and checks its movie: true when the movie is proven (Finish moves it into place).
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // Runs the encoder under the watchdog, showing its progress and obeying a stop.

@@ -30,7 +30,7 @@ strays=$(grep -E '(_test|_fuzz)$|^bench_|^listing_floor$|^webp_frames$|^pellix_t
 [ -z "$strays" ] || fail "the package route builds test or benchmark programs: $(tr '\n' ' ' <<<"$strays")"
 [ ! -e "$tmp/build/tests" ] || fail "the package route configured the tests (build/tests exists)"
 
-listed=$(cd "$tmp/build" && ctest --show-only 2>&1 || true)
+listed=$(cd "$tmp/build" && ctest --show-only 2>&1) || true
 grep -q 'Total Tests: 0' <<<"$listed" || grep -q 'No tests were found' <<<"$listed" \
   || fail "CTest finds tests in the package route's build: $(grep 'Total Tests' <<<"$listed")"
 
