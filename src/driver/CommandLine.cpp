@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "util/NameEncoding.h"
+#include "util/plGlobals.h"
 
 #include <QStringList>
 
@@ -57,6 +58,10 @@ struct OptionRule {
     int values;
     std::string range; // what the option takes, for a value it cannot take
     SetValues set;
+    // The output types whose argument lists read the option (empty: every
+    // type), and what to use instead on the others.
+    std::vector<encoder::OutputType> readBy;
+    std::string instead;
 };
 
 bool SetPellixImages(Options& o, const char* const* v, int)
@@ -104,19 +109,31 @@ bool SetImageSize(Options& o, const char* const* v, int count)
     return true;
 }
 
+using Type = encoder::OutputType;
+
 const OptionRule kRules[] = {
-    {{"-PELLIX_IMAGES", nullptr}, 1, "", SetPellixImages},
+    {{"-PELLIX_IMAGES", nullptr}, 1, "", SetPellixImages, {}, ""},
     {{"-FR", "-fr"},
      1,
      "a whole number from " + std::to_string(kLowestFrameRate) + " to " + std::to_string(kHighestFrameRate)
          + " (frames per second)",
-     SetFrameRate},
-    {{"-SF", "-sf"}, 1, "a number above 0 (the time factor)", SetScaleFactor},
+     SetFrameRate,
+     {Type::Avi, Type::Mp4, Type::Wmv, Type::WebP, Type::Apng, Type::Fallback},
+     "it plays at " + std::to_string(encoder::kGifSeriesRate)
+         + " frames per second times 1/-SF: use -SF to set its speed, -SF 2.5 for 10 frames per second"},
+    {{"-SF", "-sf"},
+     1,
+     "a number above 0 (the time factor)",
+     SetScaleFactor,
+     {Type::Gif, Type::WebP, Type::Apng, Type::Fallback},
+     "it plays at -FR frames per second: use -FR to set its speed"},
     {{"-IMG_DIM", "-img-dim"},
      2,
      "two whole numbers from 0 to " + std::to_string(kLargestImageSide)
          + " (width and height, as W H or WxH; 0 keeps the frames' own size)",
-     SetImageSize},
+     SetImageSize,
+     {Type::Mp4},
+     "it keeps the frames' own size: -IMG_DIM sizes an MP4 only, so scale the frames to change it"},
 };
 
 // The first of the rule's names the argument contains, or null.
@@ -135,7 +152,84 @@ int ValuesTaken(const OptionRule& rule, const char* next)
     return rule.set == SetImageSize && next && IsSizePair(next) ? 1 : rule.values;
 }
 
+// `count` arguments from `from` on, joined by blanks: an option and its values "-IMG_DIM 640 480".
+std::string Joined(const char* const* argv, int from, int count)
+{
+    std::string joined = argv[from];
+    for (int k = 1; k < count; ++k)
+        joined += std::string(" ") + argv[from + k];
+    return joined;
+}
+
+// Keeps the last occurrence of each option, at the place of its first.
+void NoteGiven(std::vector<Options::Given>& given, const OptionRule& rule, std::string asGiven)
+{
+    for (Options::Given& earlier : given) {
+        if (earlier.option == rule.names[0]) {
+            earlier.asGiven = std::move(asGiven);
+            return;
+        }
+    }
+    given.push_back({rule.names[0], std::move(asGiven)});
+}
+
+// Each run of neighbouring arguments from the fourth on that nothing took.
+std::vector<std::string> UnusedRuns(const char* const* argv, const std::vector<bool>& used)
+{
+    std::vector<std::string> runs;
+    for (std::size_t i = 4; i < used.size(); ++i) {
+        if (used[i])
+            continue;
+        if (i > 4 && !used[i - 1])
+            runs.back() += std::string(" ") + argv[i];
+        else
+            runs.push_back(argv[i]);
+    }
+    return runs;
+}
+
+const OptionRule* RuleNamed(const std::string& option)
+{
+    for (const OptionRule& rule : kRules) {
+        if (option == rule.names[0])
+            return &rule;
+    }
+    return nullptr;
+}
+
+// "a GIF", "an MP4", "a .mkv output", "an output without an extension".
+std::string OutputTypeName(encoder::OutputType type, const std::string& extension)
+{
+    switch (type) {
+    case Type::Gif: return "a GIF";
+    case Type::Avi: return "an AVI";
+    case Type::Mp4: return "an MP4";
+    case Type::Wmv: return "a WMV";
+    case Type::WebP: return "a WebP";
+    case Type::Apng: return "an APNG";
+    case Type::Fallback: break;
+    }
+    return extension.empty() ? "an output without an extension" : "a ." + extension + " output";
+}
+
 } // namespace
+
+std::vector<std::string> IgnoredOptionTexts(const Options& options)
+{
+    const std::string extension = pxGlobals::GetFileExtn(options.outputFile.toStdString());
+    const encoder::OutputType type = encoder::OutputTypeForExtension(extension);
+    std::vector<std::string> texts;
+    for (const Options::Given& given : options.given) {
+        const OptionRule* rule = RuleNamed(given.option);
+        if (!rule || rule->readBy.empty() || std::count(rule->readBy.begin(), rule->readBy.end(), type) > 0)
+            continue;
+        texts.push_back(given.asGiven + " has no effect on " + OutputTypeName(type, extension) + " (" + rule->instead
+                        + ")");
+    }
+    return texts;
+}
+
+std::string UnusedArgumentsText(const std::string& arguments) { return "ignored: " + arguments; }
 
 NumberText ReadDecimal(const char* text)
 {
@@ -207,6 +301,7 @@ Parsed ParseArguments(int argc, const char* const* argv)
     options.inputFolder = QString::fromUtf8(argv[2]);
     options.outputFile = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
     std::optional<BadValue> firstBad;
+    std::vector<bool> used(static_cast<std::size_t>(std::max(argc, 0)), false);
     for (int i = 4; i < argc; ++i) {
         for (const OptionRule& rule : kRules) {
             const char* name = NameIn(argv[i], rule);
@@ -215,16 +310,15 @@ Parsed ParseArguments(int argc, const char* const* argv)
             const int values = ValuesTaken(rule, i + 1 < argc ? argv[i + 1] : nullptr);
             if (i + values >= argc)
                 return MissingValue{name, rule.values};
-            if (!rule.set(options, argv + i + 1, values) && !firstBad) {
-                std::string given = argv[i + 1];
-                for (int k = 2; k <= values; ++k)
-                    given += std::string(" ") + argv[i + k];
-                firstBad = BadValue{name, given, rule.range};
-            }
+            std::fill(used.begin() + i, used.begin() + i + values + 1, true);
+            NoteGiven(options.given, rule, Joined(argv, i, values + 1));
+            if (!rule.set(options, argv + i + 1, values) && !firstBad)
+                firstBad = BadValue{name, Joined(argv, i + 1, values), rule.range};
         }
     }
     if (firstBad)
         return *firstBad;
+    options.unused = UnusedRuns(argv, used);
     return options;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "movie/EncoderCommand.h"
 #include "movie/EncoderSettings.h"
 
 #include <QByteArray>
@@ -22,6 +23,17 @@ struct Options {
     int imageWidth = encoder::kDefaultWidth;
     int imageHeight = encoder::kDefaultHeight;
     bool pellixImages = false;
+    // The last occurrence of each option given, in the order they first
+    // appear: which option, and the argument and its values as given
+    // ("-FRAMES 10").
+    struct Given {
+        std::string option; // the option's first name: "-FR", "-SF", "-IMG_DIM", "-PELLIX_IMAGES"
+        std::string asGiven;
+    };
+    std::vector<Given> given;
+    // The arguments from the fourth on that no option took, as a name or a
+    // value, each run of neighbours as one text: "-fps 10".
+    std::vector<std::string> unused;
 };
 
 // An option given without its value or values: its name as the argument
@@ -74,6 +86,14 @@ struct NumberText {
     bool isNumber = false; // the whole text is the number (blanks before it allowed)
 };
 NumberText ReadDecimal(const char* text);
+
+// One line for each option given that the output type does not read, saying
+// what to use instead: "-FR 30 has no effect on a GIF (...)". The option
+// table says which types read each option.
+std::vector<std::string> IgnoredOptionTexts(const Options& options);
+
+// A run of arguments no option took, as the warning names it: "ignored: -fps 10".
+std::string UnusedArgumentsText(const std::string& arguments);
 
 // A path given on the command line: which one ("working folder", "image
 // folder", "output") and its bytes.

@@ -53,6 +53,23 @@ void TellUser(const QString& line)
     std::fflush(stderr);
 }
 
+// A word on standard error and in the log about the command line; the run goes on.
+void Warn(const std::string& text)
+{
+    Log("ParseCommandLineForAVI:" + text);
+    TellUser(QString::fromStdString(text));
+}
+
+// Names what of the command line the job will not use: arguments no option
+// took, and options the output type does not read.
+void WarnOfUnusedArguments(const commandline::Options& options)
+{
+    for (const std::string& arguments : options.unused)
+        Warn(commandline::UnusedArgumentsText(arguments));
+    for (const std::string& text : commandline::IgnoredOptionTexts(options))
+        Warn(text);
+}
+
 // Why, and where the run log is.
 void TellFailure(const QString& reason)
 {
@@ -185,16 +202,24 @@ int PellixMain(int& argc, char** argv)
         Log("CleanTrails:skipped, the working folder is in use by another run");
     else
         CleanTrails(WorkingFolder());
-    if (created)
+    if (created) {
         std::puts("\n\nAnimation created successfully!!!\n");
+        if (progress::ToTerminal())
+            TellUser(AviCreator.m_sMadeSummary);
+    }
+    // A stop that comes once the movie is in place changes nothing: the run
+    // made its movie and ends as a success.
     if (const int stop = stopsignals::Received()) {
-        Log(std::string("stopped by ") + stopsignals::NameOf(stop));
-        Log("End");
-        s_workFolderLock.Release();
-        stopsignals::EndBy(stop);
+        if (!created) {
+            Log(std::string("stopped by ") + stopsignals::NameOf(stop));
+            Log("End");
+            s_workFolderLock.Release();
+            stopsignals::EndBy(stop);
+        }
+        Log(std::string(stopsignals::NameOf(stop)) + " came after the movie was in place, the run ends as a success");
     }
     Log("End");
-    return 1;
+    return console::RunExitStatus(created, qgetenv("PELLIX_EXIT_STATUS").constData());
 }
 
 bool CreateMovie(int argc, char** argv)
@@ -248,6 +273,7 @@ bool ParseCommandLineForAVI(int argc, char** argv)
         return false;
     }
     const commandline::Options& options = std::get<commandline::Options>(parsed);
+    WarnOfUnusedArguments(options);
     AviCreator.m_sInputFolder = options.inputFolder;
     AviCreator.m_sOutputFile = options.outputFile;
     AviCreator.m_nFrameRate = options.frameRate;

@@ -32,6 +32,12 @@ bool AnswerRequest(ConsoleRequest request)
     return false;
 }
 
+int RunExitStatus(bool movieMade, const char* statusSwitch)
+{
+    const bool alwaysOne = statusSwitch && std::strcmp(statusSwitch, "always-1") == 0;
+    return movieMade && !alwaysOne ? 0 : 1;
+}
+
 const char* UsageText()
 {
     return R"(Usage: PellixAnimationConsole WORKDIR IMAGEDIR OUTPUT [options]
@@ -46,7 +52,8 @@ Arguments:
   IMAGEDIR  the folder of the still images (png, jpg, jpeg, bmp, gif, tif, tiff)
   OUTPUT    the animation to write; its extension selects the output type
 
-Options, after the three arguments:
+Options, after the three arguments (any other argument, and an option the
+output type does not read, is named on standard error and the run goes on):
   -FR, -fr RATE           frames per second of every type but GIF; no effect
                           on a GIF (default 16)
   -SF, -sf FACTOR         time factor of GIF and other types: every time stamp
@@ -72,15 +79,17 @@ Files in WORKDIR:
   StdErrorFile_Movie.txt      what ffmpeg wrote to standard error and to
   StdOutputFile_Movie.txt     standard output in its last run
 
-Exit status: 0 for --help, -h, --version and no arguments. After a run with
-arguments it is 1, success included; the console tells the outcome:
-"Animation created successfully!!!" or "Failed to create AVI".
+Exit status: 0 when the animation was made ("Animation created
+successfully!!!"), 1 when not ("Failed to create AVI", or a help text asked
+for by /gif or /avi); 0 for --help, -h, --version and no arguments. A run
+stopped by a signal ends by it. PELLIX_EXIT_STATUS=always-1: 1 after every
+run with arguments, whatever the outcome, as before version 3.0.225.0.
 
 WORKDIR, IMAGEDIR, OUTPUT and the names of the images must be valid UTF-8:
 others make the run fail before anything is staged (convmv renames files).
 
 A first argument containing /gif or /avi prints a short help instead.
-Environment: PELLIX_DIR, PELLIX_ENCODER_TIMEOUT.
+Environment: PELLIX_DIR, PELLIX_ENCODER_TIMEOUT, PELLIX_EXIT_STATUS.
 More: man PellixAnimationConsole
 )";
 }

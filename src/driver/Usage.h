@@ -9,7 +9,7 @@ enum class ConsoleRequest {
     Usage,   // no arguments: the usage on standard error, exit status 0
     Help,    // --help or -h alone: the usage on standard output, exit status 0
     Version, // --version alone: the version line on standard output, exit status 0
-    Run,     // anything else: the run with its log, exit status 1
+    Run,     // anything else: the run with its log, exit status 0 when it made the movie, else 1
 };
 
 // The request of the arguments as the application object left them. --help,
@@ -20,6 +20,11 @@ ConsoleRequest RequestOf(int argc, char** argv);
 // Prints what a usage, help or version request asks for and returns true;
 // returns false for a run, printing nothing.
 bool AnswerRequest(ConsoleRequest request);
+
+// The exit status of a run with arguments: 0 when it made the movie, 1 when
+// not. The switch (PELLIX_EXIT_STATUS) "always-1" keeps the status of earlier
+// versions, 1 whatever the outcome; any other value, or none, is ignored.
+int RunExitStatus(bool movieMade, const char* statusSwitch);
 
 // The usage text, ending with a line feed.
 const char* UsageText();

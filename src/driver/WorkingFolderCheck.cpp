@@ -76,7 +76,10 @@ QString Problem(const QString& folder, const Folder& facts, const User& user)
     case Folder::Kind::NotAFolder: return Line(folder, "is not a folder", kOwnFolder);
     case Folder::Kind::Folder: break;
     }
-    const QString writeAccess = "chmod go-w " + folder + ", or " + kOwnFolder;
+    // A sticky folder (/tmp) is shared by design: taking others' write access would break it for them.
+    const QString writeAccess = (facts.mode & S_ISVTX)
+        ? QString("a shared folder: give one of your own, made with mkdir -m 700 ~/pellix-work")
+        : "chmod go-w " + folder + ", or " + kOwnFolder;
     if (facts.owner != user.uid)
         return Line(folder, QString("belongs to another user (uid %1), who could plant links there").arg(facts.owner),
                     kOwnFolder);

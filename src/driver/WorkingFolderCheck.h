@@ -37,7 +37,9 @@ struct User {
 // rule it breaks and what to do; empty when it may. The folder must be a
 // folder, belong to the user, and be writable by nobody else: not by other
 // users, and by its group only when that is the user's own private group
-// (named after the user, the user's primary group, no other member).
+// (named after the user, the user's primary group, no other member). The
+// advice for a folder others may write in is "chmod go-w", unless it is
+// sticky (/tmp): such a folder is shared by design, so a folder of one's own.
 QString Problem(const QString& folder, const Folder& facts, const User& user);
 
 // Looks the folder, its group and the user up, and judges them.

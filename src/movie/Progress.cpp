@@ -1,5 +1,6 @@
 #include "movie/Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -10,6 +11,8 @@ namespace {
 const qint64 kRefreshMs = 100;
 }
 
+bool ToTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 QString StagingText(int staged, int total) { return QString("Staging frames: %1 of %2").arg(staged).arg(total); }
 
 QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs)
@@ -17,7 +20,29 @@ QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs)
     const QString seconds = QString::number(elapsedMs / 1000.0, 'f', 1);
     const QString position =
         frame >= 0 ? QString("frame %1 of %2").arg(frame).arg(frames) : QString("%1 frames").arg(frames);
-    return QString("Encoder run %1 of %2: %3, %4 s").arg(run).arg(runs).arg(position, seconds);
+    const QString left = TimeLeftText(TimeLeftMs(frame, frames, elapsedMs));
+    return QString("Encoder run %1 of %2: %3, %4 s").arg(run).arg(runs).arg(position, seconds)
+        + (left.isEmpty() ? QString() : ", " + left);
+}
+
+qint64 TimeLeftMs(int framesDone, int frames, qint64 elapsedMs)
+{
+    if (framesDone <= 0 || framesDone >= frames || elapsedMs <= 0)
+        return -1;
+    return elapsedMs * (frames - framesDone) / framesDone;
+}
+
+QString TimeLeftText(qint64 timeLeftMs)
+{
+    if (timeLeftMs < 0)
+        return QString();
+    // Frames are still to come: never "0 s".
+    const qint64 seconds = std::max<qint64>(1, (timeLeftMs + 999) / 1000);
+    if (seconds < 60)
+        return QString("about %1 s left").arg(seconds);
+    if (seconds < 3600)
+        return QString("about %1 min %2 s left").arg(seconds / 60).arg(seconds % 60);
+    return QString("about %1 h %2 min left").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
 int FrameFromStatistics(const QByteArray& text)
@@ -38,7 +63,7 @@ int FrameFromStatistics(const QByteArray& text)
 }
 
 Line::Line()
-    : m_enabled(::isatty(STDERR_FILENO) == 1)
+    : m_enabled(ToTerminal())
 {
 }
 

@@ -8,15 +8,29 @@
 // standard error is a terminal; otherwise nothing at all is written.
 namespace progress {
 
+// True when standard error is a terminal: the line, and the other words for
+// a person there, are shown only then.
+bool ToTerminal();
+
 QString StagingText(int staged, int total);
+// "Encoder run 1 of 1: frame 385 of 3000, 22.9 s, about 2 min 36 s left"; the
+// time left once there is something to estimate it from.
 QString EncodingText(int run, int runs, int frame, int frames, qint64 elapsedMs);
+
+// The time an encoder run still needs, at the pace of the frames done so far;
+// -1 while there is nothing to estimate from (no frame done, no time gone)
+// and once every frame is done.
+qint64 TimeLeftMs(int framesDone, int frames, qint64 elapsedMs);
+// "about 45 s left", "about 2 min 36 s left", "about 1 h 5 min left"
+// (seconds rounded up, at least 1); empty for -1.
+QString TimeLeftText(qint64 timeLeftMs);
 
 // The frame count of the last statistics line ffmpeg printed ("frame=  57 fps=..."), or -1.
 int FrameFromStatistics(const QByteArray& text);
 
 class Line {
 public:
-    // Enabled when standard error is a terminal.
+    // Enabled when standard error is a terminal (ToTerminal).
     Line();
 
     bool enabled() const { return m_enabled; }

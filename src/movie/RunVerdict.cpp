@@ -32,7 +32,9 @@ QString RunProblemReason(const RunOutcome& outcome)
     if (outcome.stopRequested)
         return "the encoder was stopped on request";
     if (outcome.stoppedWithoutProgress)
-        return QString("the encoder made no progress for %1 s").arg(outcome.limitMs / 1000);
+        return QString("the encoder made no progress for %1 s (raise the limit with PELLIX_ENCODER_TIMEOUT=SECONDS, "
+                       "0 for none)")
+            .arg(outcome.limitMs / 1000);
     if (outcome.crashed)
         return "the encoder was killed by a signal";
     if (outcome.exitCode != 0)

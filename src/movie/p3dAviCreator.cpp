@@ -3,6 +3,7 @@
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
 #include "movie/MovieFrames.h"
+#include "movie/MovieSummary.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
 #include "util/CleanTrails.h"
@@ -24,6 +25,8 @@ namespace {
 const std::string kPrefix = "PellixAnimationConsole::p3dAviCreator::";
 const char* const kErrorCaptureName = "StdErrorFile_Movie.txt";
 const char* const kOutputCaptureName = "StdOutputFile_Movie.txt";
+// The exit code QProcess reports for a process that never ran.
+const int kNeverRanExitCode = 0;
 
 void Log(const std::string& operation, const std::string& event)
 {
@@ -117,6 +120,7 @@ bool p3dAviCreator::CreateAVI()
 {
     Log("CreateAVI", "Start");
     m_sFailureReason.clear();
+    m_sMadeSummary.clear();
     JobRun job;
     const encoder::OutputType type = OutputTypeOf(m_sOutputFile);
     for (const QString& problem : {encoder::TimeFactorProblem(m_fScaleFactor, type),
@@ -136,7 +140,10 @@ bool p3dAviCreator::CreateAVI()
     job.sources = m_CAEData.m_lstFramePaths;
     const QStringList& found = job.sources;
     if (found.isEmpty()) {
-        Failed("CreateAVI", "no frames found in " + m_sInputFolder);
+        // A forgotten working folder makes the image folder the output's path: say that it is not there.
+        Failed("CreateAVI",
+               QFileInfo::exists(m_sInputFolder) ? "no frames found in " + m_sInputFolder
+                                                 : "the image folder " + m_sInputFolder + " does not exist");
         return false;
     }
     if (const auto mismatch = framechecks::FirstFrameOfAnotherFormat(found)) {
@@ -167,7 +174,7 @@ bool p3dAviCreator::CreateAVI()
     return Finish(*staged, job, ending);
 }
 
-bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending)
+bool p3dAviCreator::Finish(staging::StagedCopies& staged, JobRun& job, Ending ending)
 {
     // A job that never came to the encoder ends at once: only its copies go
     // (the working folder is swept by the driver), and the log has said why.
@@ -184,6 +191,9 @@ bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, End
         Log("CreateAVI", "no temp image files are created for ffmpeg");
     else
         Log("CreateAVI", "deleted " + std::to_string(removed.removed) + " temp image files (created for ffmpeg)");
+    // Only now, with nothing of the job left to remove, does the movie take its place.
+    if (ending == Ending::Encoded && !PlaceTheMovie(job))
+        ending = Ending::EncoderFailed;
     CleanTrails(m_sWorkingFolder);
 
     if (job.stopSignal) {
@@ -192,7 +202,10 @@ bool p3dAviCreator::Finish(staging::StagedCopies& staged, const JobRun& job, End
         return false;
     }
     if (ending != Ending::Encoded) {
-        Log("CreateAVI", "encoder failed, no animation was made");
+        Log("CreateAVI",
+            job.captureFailed ? "the encoder was not run (a capture file could not be opened), no "
+                                "animation was made"
+                              : "encoder failed, no animation was made");
         return false;
     }
     Log("CreateAVI", "End");
@@ -290,11 +303,20 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     encoded = encoded && !Stopped(job);
     if (!job.stopSignal)
         m_ProgressLine.Clear();
-    if (encoded)
-        encoded = PutTheMovieInPlace(job);
     if (!encoded)
         ReportFailedMovie(encoderPath, job);
     return encoded;
+}
+
+bool p3dAviCreator::PlaceTheMovie(JobRun& job)
+{
+    // The last look for a stop: one that comes after it finds the movie in place.
+    const bool placed = !Stopped(job) && PutTheMovieInPlace(job);
+    if (!placed)
+        RemoveTheUnfinishedMovie(job);
+    else
+        m_sMadeSummary = SummaryOf(job);
+    return placed;
 }
 
 bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
@@ -313,6 +335,19 @@ bool p3dAviCreator::PutTheMovieInPlace(JobRun& job)
     }
     Failed("CreateAVI", encoder::MoveFailedText(m_sOutputFile, move.reason));
     return false;
+}
+
+QString p3dAviCreator::SummaryOf(const JobRun& job) const
+{
+    const encoder::OutputType type = OutputTypeOf(m_sOutputFile);
+    summary::Movie movie;
+    movie.output = m_sOutputFile;
+    movie.frames = job.frames.size();
+    movie.size =
+        summary::MovieSize(type, framereading::ShownSizeOf(job.sources.first()), job.plan.width, job.plan.height);
+    movie.seconds = summary::LengthSeconds(type, movie.frames, m_nFrameRate, m_fScaleFactor);
+    movie.bytes = QFileInfo(m_sOutputFile).size();
+    return summary::Line(movie);
 }
 
 staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies& staged, const JobRun& job)
@@ -513,8 +548,10 @@ bool p3dAviCreator::RunExternalApp(const QString& app, const encoder::PlannedRun
         const fsutil::OwnFile outputCapture =
             problem.isEmpty() ? OpenCapture(m_sWorkingFolder + "/" + kOutputCaptureName, &problem) : fsutil::OwnFile();
         if (!problem.isEmpty()) {
+            plUtils::LogMsg("Process Exit Code : " + std::to_string(kNeverRanExitCode), false);
             Log("RunExternalApp", "failed: " + problem);
             NoteFailure(problem);
+            job.captureFailed = true;
             return false;
         }
 

@@ -44,6 +44,9 @@ public:
     encoder::Settings m_Settings;
     // Why the last CreateAVI failed, in the log's words; empty after success.
     QString m_sFailureReason;
+    // What the last CreateAVI made, in one line ("<output>: 120 frames, 800x600,
+    // 4.8 s, 1.2 MB"); empty when it made nothing.
+    QString m_sMadeSummary;
     // The status line the job draws on a terminal; the driver clears it
     // before it prints the outcome.
     progress::Line m_ProgressLine;
@@ -59,6 +62,7 @@ private:
         int run = 0;                  // the encoder run under way, from 1
         bool frameUnreadable = false; // a run failed because frames went missing
         bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
+        bool captureFailed = false;   // the encoder was not run: a capture file could not be opened
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
         int stopSignal = 0;           // the signal that stopped the run, once noticed
         outputplace::PrivateFolder
@@ -79,6 +83,7 @@ private:
     framenames::InputFormat GetTheInputFormatFor_ffmpeg(const QStringList& frames);
     // The encoder's path once the runs are planned; empty when the job ends before the encoder.
     QString PrepareTheRuns(JobRun& job);
+    // Runs the plan and checks its movie: true when the movie is proven (Finish moves it into place).
     bool RunThePlan(const QString& encoderPath, JobRun& job);
     bool RunExternalApp(const QString& app, const encoder::PlannedRun& planned, JobRun& job);
     // Runs the encoder under the watchdog, showing its progress and obeying a stop.
@@ -91,6 +96,11 @@ private:
     movieframes::Probe ProbeFor(const QString& encoderPath, JobRun& job);
     // Moves the proven movie from its temporary file to the output path.
     bool PutTheMovieInPlace(JobRun& job);
+    // Once the job's own files are gone: moves the movie into place unless a
+    // stop was asked for, and removes it when it does not get there.
+    bool PlaceTheMovie(JobRun& job);
+    // The summary of the movie in place, from what the job knows of it.
+    QString SummaryOf(const JobRun& job) const;
     // Removes the failed job's temporary movie, and names the frame the
     // encoder could not read, or the frame of another size an output of one
     // frame size could not take, where one can be found.
@@ -119,7 +129,7 @@ private:
         Encoded,
     };
     // The one way out after staging: removes the copies and the files the
-    // job made, sweeps the working folder, logs how the job ended, and gives
-    // its result.
-    bool Finish(staging::StagedCopies& staged, const JobRun& job, Ending ending);
+    // job made, then moves an encoded movie into place (PlaceTheMovie),
+    // sweeps the working folder, logs how the job ended, and gives its result.
+    bool Finish(staging::StagedCopies& staged, JobRun& job, Ending ending);
 };

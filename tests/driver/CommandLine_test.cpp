@@ -188,6 +188,58 @@ TEST(ParseArguments, KeepsNonAsciiArgumentsAsUtf8)
     EXPECT_EQ(o.outputFile, QString("/data/out/r\u00e9sum\u00e9.gif"));
 }
 
+// An argument an option takes, as its name or as a value, is used; every
+// other run of neighbours is named once.
+TEST(ParseArguments, NamesTheRunsOfArgumentsNoOptionTook)
+{
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> unused;
+    } cases[] = {
+        {{}, {}},
+        {{"-fps", "10"}, {"-fps 10"}},
+        {{"a", "-FR", "5", "b", "c"}, {"a", "b c"}},
+        {{"-IMG_DIM", "640", "480", "x"}, {"x"}},
+        {{"-IMG_DIM", "640x480", "480"}, {"480"}},
+        // A value that holds an option's name is taken as both.
+        {{"-PELLIX_IMAGES", "-FR", "5"}, {}},
+        {{"-FRAMES", "10", "-Fr", "10"}, {"-Fr 10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        EXPECT_EQ(Parsed(WithOptions(c.options)).unused, c.unused);
+    }
+}
+
+TEST(IgnoredOptionTexts, NameEachOptionTheOutputTypeDoesNotReadOnce)
+{
+    const std::string gifRate = " (it plays at 25 frames per second times 1/-SF: use -SF to set its speed, -SF 2.5 "
+                                "for 10 frames per second)";
+    const std::string ownSize =
+        " (it keeps the frames' own size: -IMG_DIM sizes an MP4 only, so scale the frames to change it)";
+    const struct {
+        const char* output;
+        std::vector<std::string> options;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"/o/a.GIF", {"-FR", "10", "-fr", "12"}, {"-fr 12 has no effect on a GIF" + gifRate}},
+        // One argument can name two options; only the one the type ignores is told.
+        {"/o/a.gif", {"-FR-SF", "2"}, {"-FR-SF 2 has no effect on a GIF" + gifRate}},
+        {"/o/a",
+         {"-IMG_DIM", "64", "48"},
+         {"-IMG_DIM 64 48 has no effect on an output without an extension" + ownSize}},
+        {"/o/a.apng", {"-img-dim", "64x48", "-SF", "2"}, {"-img-dim 64x48 has no effect on an APNG" + ownSize}},
+        {"/o/a.webp", {"-FR", "10", "-SF", "2"}, {}},
+        {"/o/a.mp4", {"-PELLIX_IMAGES", "0", "-IMG_DIM", "64", "48"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"/w", "/i", c.output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(commandline::IgnoredOptionTexts(Parsed(args)), c.texts);
+    }
+}
+
 TEST(ParseArguments, ValuesThatFitExactlyAreNotDangling)
 {
     const std::vector<std::vector<std::string>> cases = {

@@ -34,6 +34,7 @@ TEST(WorkingFolderRules, OnlyAFolderOfTheUsersOwnThatNobodyElseMayWriteIsTaken)
     const QString w = "/home/ann/work";
     const QString own = "give a folder of your own";
     const QString chmod = "chmod go-w /home/ann/work, or give a folder of your own";
+    const QString shared = "a shared folder: give one of your own, made with mkdir -m 700 ~/pellix-work";
     const struct {
         const char* name;
         Folder facts;
@@ -62,8 +63,12 @@ TEST(WorkingFolderRules, OnlyAFolderOfTheUsersOwnThatNobodyElseMayWriteIsTaken)
          "the working folder " + w + " is writable by every user, who could plant links there (" + chmod + ")"},
         {"0702", Facts(1000, 1000, 0702), kAnn,
          "the working folder " + w + " is writable by every user, who could plant links there (" + chmod + ")"},
+        // Shared by design: "chmod go-w" would break it for every other user.
         {"1777, sticky like /tmp", Facts(0, 0, 01777, "root", {}), User{0, "root", 0},
-         "the working folder " + w + " is writable by every user, who could plant links there (" + chmod + ")"},
+         "the working folder " + w + " is writable by every user, who could plant links there (" + shared + ")"},
+        {"1775 of a shared group, sticky", Facts(1000, 100, 01775, "users", {}), kAnn,
+         "the working folder " + w + " is writable by the group users, which is not your own private group (" + shared
+             + ")"},
         {"0700, another user's", Facts(65534, 65534, 0700), kAnn,
          "the working folder " + w + " belongs to another user (uid 65534), who could plant links there (" + own + ")"},
         {"0755, root's, for a user", Facts(0, 0, 0755), kAnn,

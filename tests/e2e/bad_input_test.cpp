@@ -45,6 +45,15 @@ const QStringList kNoFrameJob = {kJob + "CreateMovie():Start",
                                  kJob + "CleanTrails:End",
                                  kJob + "End"};
 
+// The same when the image folder, as given, is not there.
+QStringList MissingImageFolderJob(const QString& folder)
+{
+    QStringList lines = kNoFrameJob;
+    lines[lines.indexOf(kCreator + "CreateAVI():no frames found in *")] =
+        kCreator + "CreateAVI():the image folder " + folder + " does not exist";
+    return lines;
+}
+
 enum class Encoder { Fake, Real };          // the fake beside a tool copy, or the built tool with ffmpeg
 enum class Runner { Caller, Unprivileged }; // Unprivileged: permissions must count (nobody when root)
 enum class Console { Success, Failure, Nothing };
@@ -61,6 +70,7 @@ struct Scene {
     QString output = "out/anim.gif"; // the animation the run writes (or must not write)
     bool outputReplaced = false;     // an earlier file under the output's name may be replaced
     Console console = Console::Success;
+    QString warning; // success: what standard error holds (an argument the tool does not use); empty: nothing
     // Messages the log holds in this order. "text*": a message starting with
     // text; "~text": a message containing text.
     QStringList log;
@@ -180,7 +190,7 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
 
     // Console and exit status.
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1) << run.describe();
+    EXPECT_EQ(run.exitCode, scene.console == Console::Success ? 0 : 1) << run.describe();
     const char* console = scene.console == Console::Success ? kSuccessText
         : scene.console == Console::Failure                 ? kFailureText
                                                             : "";
@@ -193,7 +203,7 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
                     && run.err.count('\n') == 1)
             << run.describe();
     } else if (scene.console == Console::Success) {
-        EXPECT_EQ(run.err.toStdString(), "") << run.describe();
+        EXPECT_EQ(run.err.toStdString(), scene.warning.toStdString()) << run.describe();
     }
 
     // The log, or no log anywhere when the working folder cannot hold one.
@@ -377,7 +387,7 @@ const BadInputCase kImageFolderCases[] = {
      [](Scene& s) {
          s.args = QStringList{s.at("work"), s.at("missing"), s.at(s.output)};
          s.console = Console::Failure;
-         s.log = kNoFrameJob;
+         s.log = MissingImageFolderJob(s.args[1]);
          s.wholeJobLog = true;
      }},
     {"PathTooLong", Encoder::Fake, Runner::Caller,
@@ -386,7 +396,7 @@ const BadInputCase kImageFolderCases[] = {
          s.args = QStringList{s.at("work"), s.at("in/") + Repeated('i', kLongArgument), s.at(s.output)};
          s.frames.clear();
          s.console = Console::Failure;
-         s.log = kNoFrameJob;
+         s.log = MissingImageFolderJob(s.args[1]);
          s.wholeJobLog = true;
      }},
     {"Empty", Encoder::Fake, Runner::Caller,
@@ -734,6 +744,7 @@ const BadInputCase kOptionCases[] = {
      [](Scene& s) {
          s.threeFrames();
          s.basicArgs({Repeated('x', kLongArgument)});
+         s.warning = "PellixAnimationConsole: ignored: " + Repeated('x', kLongArgument) + "\n";
          s.log = QStringList{"~ " + Repeated('x', kLongArgument) + " ", kCreator + "CreateAVI():End"};
      }},
 };

@@ -114,7 +114,8 @@ TEST_F(ConsoleTest, UsageCoversArgumentsOptionsTypesFilesExitStatusAndTheManual)
         // where the log and the capture files go
         "Files in WORKDIR", "PellixMovieConsole_Log.txt", "StdErrorFile_Movie.txt", "StdOutputFile_Movie.txt",
         // exit status and console texts
-        "Exit status: 0", "it is 1", "Animation created successfully!!!", "Failed to create AVI",
+        "Exit status: 0 when the animation was made", "1 when not", "Animation created\nsuccessfully!!!",
+        "Failed to create AVI", "PELLIX_EXIT_STATUS=always-1",
         // the manual
         "man PellixAnimationConsole"};
     for (const char* text : wanted)
@@ -152,7 +153,7 @@ TEST_P(HeadlessRunTest, GifRunSaysNothingOnStandardErrorAndLeavesNothingElse)
 
     const ToolRun run = this->run({ws.work(), ws.in(), ws.out() + "/anim.gif", "-SF", "2.5"});
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
     EXPECT_EQ(run.err.toStdString(), "");
 

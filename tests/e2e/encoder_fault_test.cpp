@@ -120,7 +120,7 @@ TEST_P(EncoderFaultTest, ConsoleLogAndCleanUp)
     const ToolRun run = RunProgram(tool, {ws.work(), ws.in(), output}, options);
 
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.succeeds ? 0 : 1);
     EXPECT_EQ(run.out.toStdString(), c.succeeds ? kSuccessText : kFailureText) << run.describe();
 
     QStringList expected;

@@ -271,7 +271,7 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
 
     const ToolRun run = runTool(ToQt(c.args), {}, workDir);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1) << run.describe();
+    EXPECT_EQ(run.exitCode, 0) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
 
     const QList<EncoderCall> recorded = calls();
@@ -398,8 +398,10 @@ TEST_F(FakeEncoderTest, SuccessfulGifJobLogsEveryStepInOrder)
     const QString output = ws.out() + "/anim.gif";
     EXPECT_TRUE(IsEncoderPathFor(argument, output)) << argument.toStdString();
     EXPECT_TRUE(IsTemporaryFor(movie, output)) << movie.toStdString();
-    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", argument,
-                                              {kCreator + "CreateAVI():moved " + movie + " to " + output});
+    QStringList expected = GifJobLinesToSweep(tool, bin, ws, 0, "done", argument, {});
+    // The movie takes its place once the staged copies are gone, before the sweep.
+    expected.insert(expected.indexOf(kCreator + "CreateAVI():deleted 3 temp image files (created for ffmpeg)") + 1,
+                    kCreator + "CreateAVI():moved " + movie + " to " + output);
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
     expected += kJob + "CreateMovie():GdiplusShutdown completed";
@@ -461,8 +463,8 @@ TEST_F(FakeEncoderTest, ProductFramesJobLogsNoStaging)
                                 {"-framerate", "16", "-i", work + "/_pltImgTemp_%1d.png", "-q:v", "2", "-c:v",
                                  "msmpeg4v3", "-pix_fmt", "yuv420p", argument},
                                 0, "done");
-    expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kCreator + "CreateAVI():no temp image files are created for ffmpeg";
+    expected += kCreator + "CreateAVI():moved " + movie + " to " + output;
     expected += kSweep;
     expected += kCreator + "CreateAVI():End";
     expected += kJob + "CreateMovie():AVI is created";
@@ -1098,7 +1100,7 @@ TEST_P(LocationTest, EncoderIsLookedForBesideTheToolThenUnderPellixDir)
         environment.insert("PELLIX_DIR", place(c.pellixDir));
     const ToolRun run = runTool(basicArgs("anim.avi"), environment);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.startedAs ? 0 : 1);
 
     const QString prefix = kCreator + "GetExternalAppPath():";
     const QStringList messages = log();
@@ -1454,7 +1456,7 @@ TEST_P(HeadlessTest, JobRunsWithoutADisplay)
         environment.insert(name, value);
     const ToolRun run = runTool(basicArgs("anim.gif"), environment);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
     EXPECT_EQ(calls().size(), 2);
 }

@@ -200,7 +200,7 @@ TEST_F(StoppedStagingTest, SignalIgnoredAtTheStartStaysIgnored)
     const ToolRun run = FinishProgram(*process);
 
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.toStdString(), kSuccessText);
 }
 

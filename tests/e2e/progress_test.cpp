@@ -7,6 +7,7 @@
 #include "support/FakeEncoder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,12 @@ TEST_F(ProgressTest, TerminalShowsStagingAndEncoderRunsThenClearsTheLine)
         const int text = screen.indexOf("\r\n\r\nAnimation created successfully!!!");
         ASSERT_GE(text, 0) << Quote(screen);
         EXPECT_TRUE(screen.left(text).endsWith(kClearLine)) << Quote(screen);
+        // Then the summary: three frames of a GIF at 25 frames per second; the
+        // fake's frames have no size a reader knows, so none is given.
+        EXPECT_TRUE(screen.mid(text).endsWith("Animation created successfully!!!\r\n\r\nPellixAnimationConsole: "
+                                              + QFile::encodeName(ws.out())
+                                              + "/anim.gif: 3 frames, 0.12 s, 56 bytes\r\n"))
+            << Quote(screen);
         QDir(ws.out()).remove("anim.gif");
     }
 }
@@ -125,9 +132,11 @@ TEST_F(ProgressTest, StoppedRunEndsTheLineWithANewline)
     const int text = screen.indexOf("\r\n\r\nFailed to create AVI");
     ASSERT_GE(text, 0) << Quote(screen);
     const QByteArray beforeText = screen.left(text);
-    EXPECT_TRUE(beforeText.endsWith("s\r\n")) << Quote(screen);
-    // The last thing drawn is the line itself, not a clearing of it.
-    EXPECT_EQ(beforeText.lastIndexOf(kClearLine), beforeText.lastIndexOf(shownLine)) << Quote(screen);
+    // The last thing drawn is the line itself, not a clearing of it, and a line break ends it.
+    const int lastDrawn = beforeText.lastIndexOf(kClearLine);
+    EXPECT_EQ(lastDrawn, beforeText.lastIndexOf(shownLine)) << Quote(screen);
+    EXPECT_EQ(beforeText.indexOf('\r', lastDrawn + 1), beforeText.size() - 2) << Quote(screen);
+    EXPECT_TRUE(beforeText.endsWith("\r\n")) << Quote(screen);
 }
 
 TEST_F(ProgressTest, PipesAndFilesGetNoProgressBytes)

@@ -173,7 +173,7 @@ TEST_P(SeriesTest, AnimationHoldsEveryFrameInOrder)
     options.workingDirectory = ws.root();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output.file, output.options), options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.out.toStdString(), kSuccessText) << run.describe() << "\nlog:\n"
                                                    << LogIn(ws.work()).join('\n').toStdString() << "\nencoder:\n"
                                                    << ReadFile(ws.work() + "/" + kStdErrName).toStdString();
@@ -634,7 +634,7 @@ TEST_P(ExistingOutputTest, GifReplacesItOthersRefuseItAtOnce)
     options.environment.insert("PELLIX_ENCODER_TIMEOUT", "60");
     const ToolRun run = RunProgram(BuiltTool(), {ws.work(), ws.in(), output, "-IMG_DIM", "64", "48"}, options);
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, c.replaced ? 0 : 1);
 
     const QStringList messages = LogIn(ws.work());
     if (c.replaced) {
@@ -1066,9 +1066,15 @@ TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
                                      + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
                                        "bug, should not have happened",
                                  kCreator + "CreateAVI():" + sizeLine}));
-    EXPECT_EQ(run.err.toStdString(),
-              ("PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
-                  .toStdString());
+    // -IMG_DIM, which a GIF does not read, is named first.
+    const QString ignored = GetParam().empty()
+        ? QString()
+        : "PellixAnimationConsole: -IMG_DIM 320 240 has no effect on a GIF (it keeps the frames' own size: -IMG_DIM "
+          "sizes an MP4 only, so scale the frames to change it)\n";
+    EXPECT_EQ(
+        run.err.toStdString(),
+        (ignored + "PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
+            .toStdString());
     EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
 }
 

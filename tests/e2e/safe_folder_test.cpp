@@ -192,7 +192,7 @@ TEST_F(SafeFolderTest, TmpItselfIsRefused)
 
     ExpectRefused(run,
                   RefusedLine("the working folder /tmp is writable by every user, who could plant links there "
-                              "(chmod go-w /tmp, or give a folder of your own)"));
+                              "(a shared folder: give one of your own, made with mkdir -m 700 ~/pellix-work)"));
     EXPECT_EQ(ToStd(stateOfNames()), ToStd(before));
 }
 
@@ -303,7 +303,21 @@ TEST_P(PlantedEntryTest, RunFailsNamingItAndNothingItLeadsToIsTouched)
     const QString failed = QString(c.file) == kLockName ? kJob + "CreateMovie():" + refusal
         : QString(c.file) == "_tlp_palette_.png"        ? kCreator + "CreateAVI():" + refusal
                                                         : kRunner + "failed: " + refusal;
-    EXPECT_TRUE(LogHoldsInOrder(messages, {failed, kJobFailed, kJob + "End"}));
+    const bool isCapture = QString(c.file) == kStdErrName || QString(c.file) == kStdOutName;
+    if (!isCapture) {
+        EXPECT_TRUE(LogHoldsInOrder(messages, {failed, kJobFailed, kJob + "End"}));
+        return;
+    }
+    // The encoder never ran: its exit-code line still stands, with the value
+    // for a process that never ran, and the job's last line says it was not run.
+    EXPECT_TRUE(LogHoldsInOrder(messages,
+                                {"Process Exit Code : 0", failed,
+                                 kCreator
+                                     + "CreateAVI():the encoder was not run (a capture file could "
+                                       "not be opened), no animation was made",
+                                 kJobFailed, kJob + "End"}))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(messages.contains(kCreator + "CreateAVI():encoder failed, no animation was made"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeFolder, PlantedEntryTest, ::testing::ValuesIn(PlantCases()),

@@ -64,15 +64,15 @@ tool_env() {
 
 # run_tool LAUNCHER WORKDIR FRAMES OUTPUT [OPTIONS...]: runs the tool as a user
 # would, from another folder and without PELLIX_DIR, and checks what a finished
-# job shows: exit status 1 and the success text.
+# job shows: exit status 0 and the success text.
 # Leaves the console text in $TOOL_OUTPUT.
 run_tool() {
   local launcher=$1 work=$2 frames=$3 output=$4 status
   shift 4
   mkdir -p "$work"
   TOOL_OUTPUT=$(cd / && tool_env timeout 120 "$launcher" "$work" "$frames" "$output" "$@" 2>&1) && status=0 || status=$?
-  if [ "$status" -ne 1 ]; then
-    fail "$launcher ended with status $status, not 1; output: $TOOL_OUTPUT"
+  if [ "$status" -ne 0 ]; then
+    fail "$launcher ended with status $status, not 0; output: $TOOL_OUTPUT"
   fi
   case $TOOL_OUTPUT in
     *"Animation created successfully!!!"*) ;;

@@ -43,7 +43,7 @@ terms=(
   # frame examples
   "frame_2.png comes before frame_10.png" "1_view.png" "shot_2_10.png" "logo.png"
   # environment, files, temporary names
-  PELLIX_DIR PELLIX_ENCODER_TIMEOUT XDG_RUNTIME_DIR PellixMovieConsole_Log.txt StdErrorFile_Movie.txt StdOutputFile_Movie.txt
+  PELLIX_DIR PELLIX_ENCODER_TIMEOUT PELLIX_EXIT_STATUS XDG_RUNTIME_DIR PellixMovieConsole_Log.txt StdErrorFile_Movie.txt StdOutputFile_Movie.txt
   "_console_pltImgTemp_N.ext" "_pltImgTemp_N.ext" "_tlp_palette_.png"
   # console texts of the outcome
   "Animation created successfully!!!" "Failed to create AVI"

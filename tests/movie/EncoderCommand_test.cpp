@@ -377,7 +377,8 @@ TEST(EncoderRunFailure, OneReasonPerFailureKind)
              o.stoppedWithoutProgress = true;
              o.limitMs = 30000;
          },
-         "the encoder made no progress for 30 s"},
+         // Names the setting and how to raise it.
+         "the encoder made no progress for 30 s (raise the limit with PELLIX_ENCODER_TIMEOUT=SECONDS, 0 for none)"},
         // Killed after the grace once stopped: the lack of progress is the reason.
         {"no progress then killed",
          [](auto& o) {

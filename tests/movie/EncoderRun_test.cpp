@@ -142,7 +142,9 @@ TEST_F(EncoderRunTest, StoppedWhenSilentPastTheLimitAndWaitedFor)
         EXPECT_TRUE(outcome.stoppedWithoutProgress);
         EXPECT_FALSE(outcome.stopRequested);
         EXPECT_TRUE(FirstCallIsGone());
-        EXPECT_EQ(encoder::RunFailureReason(outcome).toStdString(), "the encoder made no progress for 2 s");
+        EXPECT_EQ(encoder::RunFailureReason(outcome).toStdString(),
+                  "the encoder made no progress for 2 s (raise the limit with PELLIX_ENCODER_TIMEOUT=SECONDS, 0 for "
+                  "none)");
     }
 }
 
