@@ -19,6 +19,7 @@
 
 #include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace commandline {
 
@@ -320,6 +321,33 @@ Parsed ParseArguments(int argc, const char* const* argv)
         return *firstBad;
     options.unused = UnusedRuns(argv, used);
     return options;
+}
+
+bool NamesAFolder(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Request Parse(int argc, const char* const* argv, bool (*namesAFolder)(const char* path))
+{
+    Request request;
+    if (argc < 2)
+        return request;
+    const std::string only = argc == 2 ? argv[1] : std::string();
+    request.kind = argc > 2                ? console::ConsoleRequest::Run
+        : only == "--help" || only == "-h" ? console::ConsoleRequest::Help
+        : only == "--version"              ? console::ConsoleRequest::Version
+                                           : console::ConsoleRequest::Run;
+    if (request.kind != console::ConsoleRequest::Run)
+        return request;
+    request.arguments.assign(argv, argv + argc);
+    request.workFolderText = argv[1];
+    request.paths = PathArguments(argc, argv);
+    request.help = console::HelpAskedFor(argv[1], namesAFolder(argv[1]));
+    if (argc > 2)
+        request.job = ParseArguments(argc, argv);
+    return request;
 }
 
 } // namespace commandline

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "driver/Usage.h"
 #include "movie/EncoderCommand.h"
 #include "movie/EncoderSettings.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -109,5 +111,28 @@ std::vector<PathArgument> PathArguments(int argc, const char* const* argv);
 // (they are not valid UTF-8): such a path would name another file or none.
 // Empty when every path comes back whole.
 QString UnreadablePathsText(const std::vector<PathArgument>& paths);
+
+// True when the path names an existing folder (links followed).
+bool NamesAFolder(const char* path);
+
+// What one start of the tool asks for, read once from the vector as the
+// application object left it: nothing else reads the vector. --help, -h and
+// --version count only as the one argument; with anything beside them they
+// are ordinary arguments.
+struct Request {
+    console::ConsoleRequest kind = console::ConsoleRequest::Usage;
+    // A run, from here on.
+    std::vector<std::string> arguments;               // every argument as given, the program's path first
+    const char* workFolderText = nullptr;             // the first argument's own text
+    std::vector<PathArgument> paths;                  // the working folder, image folder and output, those given
+    console::HelpText help = console::HelpText::None; // a help text the first argument asks for
+    // The job's settings, or why the arguments make none; none with nothing
+    // after the working folder.
+    std::optional<Parsed> job;
+
+    // The working folder as text (UTF-8).
+    QString workFolder() const { return QString::fromUtf8(workFolderText ? workFolderText : ""); }
+};
+Request Parse(int argc, const char* const* argv, bool (*namesAFolder)(const char* path) = NamesAFolder);
 
 } // namespace commandline
