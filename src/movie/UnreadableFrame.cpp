@@ -83,7 +83,9 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     return std::nullopt;
 }
 
-QSize ShownSizeOf(const QString& frame)
+QSize ShownSizeOf(const QString& frame) { return LookOf(frame).shown; }
+
+FrameLook LookOf(const QString& frame)
 {
     // Header readers complain on standard error too; what they say is not needed here.
     StandardErrorCapture complaints;
@@ -91,7 +93,8 @@ QSize ShownSizeOf(const QString& frame)
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    return turned ? stored.transposed() : stored;
+    const bool alpha = QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
+    return FrameLook{turned ? stored.transposed() : stored, alpha};
 }
 
 framechecks::FrameContent ContentOf(const QString& frame)

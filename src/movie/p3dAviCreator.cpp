@@ -1,10 +1,12 @@
 #include "movie/p3dAviCreator.h"
 
+#include "movie/EncoderPaths.h"
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
 #include "movie/MovieFrames.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
+#include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
 #include "util/OutputPlace.h"
 #include "util/OwnFile.h"
@@ -252,6 +254,10 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     values.height = m_nImageHeight;
     values.framesHandedOver = job.frames.size();
     values.frameExtension = job.input.extension;
+    // One header: the frames are fitted into the first one as shown.
+    const framereading::FrameLook first = framereading::LookOf(job.frames.first());
+    values.firstFrameShown = first.shown;
+    values.firstFrameHasAlpha = first.hasAlpha;
     job.plan = encoder::PlanRuns(OutputTypeOf(m_sOutputFile), values);
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
@@ -278,8 +284,11 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     for (job.run = 1; job.run <= job.plan.runs.size() && !Stopped(job); ++job.run) {
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
-        if (ran && planned.counter != encoder::FrameCounter::None)
-            ran = CheckTheMovie(encoderPath, planned, job);
+        if (ran && planned.unblendWebpFrames)
+            ran = UnblendTheWebpFrames(planned.output);
+        const encoder::FrameCounter counter = encoder::CounterAfterTheRun(planned, job.framesReported);
+        if (ran && counter != encoder::FrameCounter::None)
+            ran = CheckTheMovie(encoderPath, counter, planned.output, job);
         encoded = ran && encoded;
     }
     if (encoded && !job.partialFrame.isEmpty() && !Stopped(job))
@@ -322,10 +331,10 @@ staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, const QString& movie,
+                                  JobRun& job)
 {
-    const movieframes::FrameCount count =
-        movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
+    const movieframes::FrameCount count = movieframes::CountFrames(counter, movie, ProbeFor(encoderPath, job));
     QString problem = count.problem;
     if (problem.isEmpty())
         problem = encoder::MovieFrameProblem(count.frames, job.frames.size());
@@ -334,6 +343,14 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
         return false;
     }
     return true;
+}
+
+bool p3dAviCreator::UnblendTheWebpFrames(const QString& movie)
+{
+    const QString problem = webp::MarkFramesNotBlended(movie);
+    if (!problem.isEmpty())
+        Failed("CreateAVI", problem);
+    return problem.isEmpty();
 }
 
 movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& job)
@@ -402,14 +419,20 @@ std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFault
     const movieframes::Probe probe = ProbeFor(encoderPath, job);
     if (probe.path.isEmpty())
         return std::nullopt;
-    const movieframes::ProbeAnswer probed = movieframes::RunProbe(probe, encoder::FrameReportArgs(job.input.pattern));
-    if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
-        return std::nullopt;
+    // The series holds the frames found, in order, staged or not.
     const QStringList& found = job.sources;
-    const std::optional<encoder::DamagedFrame> damaged = encoder::FirstDamagedFrame(probed.answer, found.size());
+    if (!encoder::SeriesReportedWhole(job.input.extension)) {
+        for (int i = 0; i < found.size() && !Stopped(job); ++i) {
+            const QString frame = encoder::AsEncoderPath(job.frames[i]);
+            if (const auto damaged = movieframes::FirstDamageReported(probe, frame, 1))
+                return framereading::UnreadableFrame{found[i], damaged->said};
+        }
+        return std::nullopt;
+    }
+    const std::optional<encoder::DamagedFrame> damaged =
+        movieframes::FirstDamageReported(probe, job.input.pattern, found.size());
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
-    // The series holds the frames found, in order, staged or not.
     return framereading::UnreadableFrame{found[damaged->index], damaged->said};
 }
 
@@ -553,6 +576,7 @@ encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& re
 bool p3dAviCreator::JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job)
 {
     const QString failure = encoder::RunFailureReason(outcome);
+    job.framesReported = outcome.framesReported;
     if (failure.isEmpty() && job.partialFrame.isEmpty())
         job.partialFrame = outcome.partialFrame;
     if (!failure.isEmpty()) {
