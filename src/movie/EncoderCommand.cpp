@@ -284,6 +284,7 @@ Plan PlanRuns(OutputType type, const JobValues& v)
     }
     // Without a fit, a GIF cannot change its frame size.
     plan.framesOfOneSize = type == OutputType::Gif && !fit;
+    plan.framesOfOneTurn = type != OutputType::Avi && type != OutputType::Wmv && type != OutputType::Mp4;
     plan.replacesOutput = ReplacesExistingOutput(type);
     const QStringList inputOptions =
         (fit ? KeepFilterGraphOptions() : QStringList()) + FrameInputOptions(v.frameExtension);

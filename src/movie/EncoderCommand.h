@@ -165,7 +165,10 @@ struct Plan {
     QStringList intermediateFiles; // removed once the runs are over (the GIF palette)
     std::optional<Fit> fit;        // what every frame is fitted into; none: the lists without a fit
     bool framesOfOneSize = false;  // the output cannot change its frame size: a failed job looks for a frame of another
-    bool replacesOutput = false;   // the finished movie takes the place of a file at the output path
+    // Its filters keep frames (the GIF palette, the frame rate): a failed job
+    // looks for a frame turned otherwise than the one before it.
+    bool framesOfOneTurn = false;
+    bool replacesOutput = false; // the finished movie takes the place of a file at the output path
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);

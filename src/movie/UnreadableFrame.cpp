@@ -92,9 +92,12 @@ FrameLook LookOf(const QString& frame)
     QImageReader reader(frame);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const bool alpha = QImage::toPixelFormat(reader.imageFormat()).alphaUsage() == QPixelFormat::UsesAlpha;
-    return FrameLook{turned ? stored.transposed() : stored, alpha};
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    const bool turned = turn.testFlag(QImageIOHandler::TransformationRotate90);
+    const QImage::Format format = reader.imageFormat();
+    const bool alpha =
+        format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    return FrameLook{turned ? stored.transposed() : stored, alpha, int(turn)};
 }
 
 framechecks::FrameContent ContentOf(const QString& frame)

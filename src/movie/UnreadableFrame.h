@@ -29,10 +29,12 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
 QSize ShownSizeOf(const QString& frame);
 
 // What the header of a frame tells: its size as shown (as ShownSizeOf), and
-// whether its pixels have alpha (a palette's transparency is not told).
+// whether its pixels have alpha (a palette's transparency is not told), and
+// how its orientation tag turns it.
 struct FrameLook {
     QSize shown;
     bool hasAlpha = false;
+    int turn = 0; // how its orientation tag turns it (QImageIOHandler::Transformations); 0: not at all
 };
 FrameLook LookOf(const QString& frame);
 

@@ -388,10 +388,16 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
         if (const auto unreadable = FirstBadFrame(encoderPath, job))
             Failed("CreateAVI", CannotBeRead(*unreadable), true);
     }
-    // and their headers read to find one of another size as shown, which some outputs cannot take.
+    // and their headers read to find one of another size as shown, which some outputs cannot take,
     if (job.plan.framesOfOneSize) {
         if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(job.sources, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
+    }
+    // or one turned otherwise than the frame before it.
+    if (job.plan.framesOfOneTurn) {
+        const auto turnOf = [](const QString& frame) { return framereading::LookOf(frame).turn; };
+        if (const auto turned = framechecks::FirstFrameTurnedOtherwise(job.sources, turnOf))
+            Failed("CreateAVI", framechecks::TurnChangeText(*turned), true);
     }
 }
 
