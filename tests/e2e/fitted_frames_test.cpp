@@ -203,7 +203,9 @@ TEST_P(PhotoTest, EveryPhotoKeepsItsAspect)
 
 INSTANTIATE_TEST_SUITE_P(FittedFrames, PhotoTest,
                          ::testing::Values(PhotoCase{"anim.gif", 320, 240}, PhotoCase{"anim.mp4", 800, 600},
-                                           PhotoCase{"anim.avi", 320, 240}, PhotoCase{"anim.webp", 320, 240}),
+                                           PhotoCase{"anim.avi", 320, 240}, PhotoCase{"anim.wmv", 320, 240},
+                                           PhotoCase{"anim.webp", 320, 240}, PhotoCase{"anim.apng", 320, 240},
+                                           PhotoCase{"anim.mkv", 320, 240}),
                          [](const ::testing::TestParamInfo<PhotoCase>& info) {
                              return QString(info.param.output).section('.', -1).toStdString();
                          });
@@ -214,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(FittedFrames, PhotoTest,
 // without a frame-keeping filter take.
 TEST(FittedFrames, PortraitTurnedByItsTagBetweenLandscapes)
 {
-    for (const char* output : {"anim.mp4", "anim.avi"}) {
+    for (const char* output : {"anim.mp4", "anim.avi", "anim.wmv"}) {
         SCOPED_TRACE(output);
         Workspace ws;
         ASSERT_TRUE(ws.isValid());
