@@ -102,19 +102,32 @@ WebpAnimation MakeAndDecode(const Workspace& ws, const QString& output, const QS
 
 bool SkipWithoutWebpDecoder(const QString& output) { return output.endsWith(".webp") && !WebpDecoderAvailable(); }
 
+// A job per output type into a fresh workspace; a WebP one needs libwebp's decoder to be checked.
+class OutputTypeTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (SkipWithoutWebpDecoder(output))
+            GTEST_SKIP() << "the tests were built without libwebp's decoder (libwebp-dev)";
+        ASSERT_TRUE(ws.isValid());
+    }
+    const QString output = GetParam();
+    Workspace ws;
+};
+
+std::string TypeName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return QString(info.param).section('.', -1).toStdString();
+}
+
 // ---------------------------------------------------------------------------
 // A red disc moving right over a transparent background: every frame shows
 // only itself, the disc's earlier places transparent again.
 
-class SpriteTest : public ::testing::TestWithParam<const char*> {};
+using SpriteTest = OutputTypeTest;
 
 TEST_P(SpriteTest, EachFrameShowsOnlyItself)
 {
-    const QString output = GetParam();
-    if (SkipWithoutWebpDecoder(output))
-        GTEST_SKIP() << "the tests were built without libwebp's decoder (libwebp-dev)";
-    Workspace ws;
-    ASSERT_TRUE(ws.isValid());
     QString errors;
     // The disc's centre moves 10 pixels a frame, more than its radius of 6.
     ASSERT_TRUE(GenerateFrames(ws.in(), Names("s_%1.png", 12),
@@ -135,10 +148,7 @@ TEST_P(SpriteTest, EachFrameShowsOnlyItself)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FittedFrames, SpriteTest, ::testing::Values("anim.webp", "anim.gif", "anim.apng"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return QString(info.param).section('.', -1).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(FittedFrames, SpriteTest, ::testing::Values("anim.webp", "anim.gif", "anim.apng"), TypeName);
 
 // ---------------------------------------------------------------------------
 // Photos of both orientations: each fitted into the first one's size (an
@@ -265,15 +275,10 @@ TEST(FittedFrames, WideRenderIsLetterboxedWithSquarePixels)
 // RGB frames with a grey, a 16-bit, a palette and an RGBA frame among them:
 // every type makes all of them, in order.
 
-class MixedFormatTest : public ::testing::TestWithParam<const char*> {};
+using MixedFormatTest = OutputTypeTest;
 
 TEST_P(MixedFormatTest, EveryFrameInOrder)
 {
-    const QString output = GetParam();
-    if (SkipWithoutWebpDecoder(output))
-        GTEST_SKIP() << "the tests were built without libwebp's decoder (libwebp-dev)";
-    Workspace ws;
-    ASSERT_TRUE(ws.isValid());
     QString errors;
     const QStringList names = Names("f_%1.png", 12);
     ASSERT_TRUE(GenerateFrames(ws.in(), names, kBarSource, &errors)) << errors.toStdString();
@@ -300,9 +305,7 @@ TEST_P(MixedFormatTest, EveryFrameInOrder)
 INSTANTIATE_TEST_SUITE_P(FittedFrames, MixedFormatTest,
                          ::testing::Values("anim.gif", "anim.mp4", "anim.avi", "anim.wmv", "anim.webp", "anim.apng",
                                            "anim.mkv"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return QString(info.param).section('.', -1).toStdString();
-                         });
+                         TypeName);
 
 // ---------------------------------------------------------------------------
 // A GIF frame with damaged LZW data: ffmpeg only warns and ends with 0, the
