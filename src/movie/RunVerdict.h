@@ -57,12 +57,10 @@ QString DecodeErrorLine(const QByteArray& encoderMessages);
 // ffmpeg draws a frame whose data it cannot decode in places, or that was
 // cut short, from what there is, says so only in a warning of the frame's
 // decoder and ends with code 0: JPEG ("EOI missing, emulating", "error count:
-// 65"), GIF ("LZW decode failed", "Image too wide by 3, truncating"), TIFF
-// ("Copy went out of bounds"). It says "EOI missing" of some whole files too
-// (ffmpeg 5.1), so the line alone does not fail a run: it has the frames
-// looked at.
+// 65"), GIF ("LZW decode failed"), TIFF ("Copy went out of bounds", "Run went out of bounds"). It says "EOI missing" of
+// some whole files too (ffmpeg 5.1), so the line alone does not fail a run: it has the frames looked at.
 inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: ", "LZW decode failed",
-                                                       "Image too wide by", "Copy went out of bounds"};
+                                                       "Copy went out of bounds", "Run went out of bounds"};
 // The first line in which it says so, or empty.
 QString PartialFrameLine(const QByteArray& encoderMessages);
 

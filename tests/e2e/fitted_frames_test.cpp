@@ -308,35 +308,51 @@ INSTANTIATE_TEST_SUITE_P(FittedFrames, MixedFormatTest,
                          TypeName);
 
 // ---------------------------------------------------------------------------
-// A GIF frame with damaged LZW data: ffmpeg only warns and ends with 0, the
+// A frame with damaged data that ffmpeg only warns of, ending with 0: the
 // run fails naming the frame.
 
-TEST(FittedFrames, GifFrameWithDamagedDataIsNamed)
+struct DamageCase {
+    const char* frames; // the frame names, %1 the number
+    const char* output;
+    int bytesFromEnd; // where three bytes are turned over: the image data, after any palette
+    const char* said;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.frames << " to " << c.output; }
+
+class DamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageTest, FrameWithDamagedDataIsNamed)
 {
-    for (const char* output : {"anim.gif", "anim.mp4"}) {
-        SCOPED_TRACE(output);
+    const DamageCase& c = GetParam();
+    {
         Workspace ws;
         ASSERT_TRUE(ws.isValid());
         QString errors;
-        ASSERT_TRUE(GenerateFrames(ws.in(), Names("f_%1.gif", 8), kBarSource, &errors)) << errors.toStdString();
-        // Three bytes of the image data near the end, after the palette.
-        QFile frame(ws.in() + "/f_6.gif");
+        ASSERT_TRUE(GenerateFrames(ws.in(), Names(c.frames, 8), kBarSource, &errors)) << errors.toStdString();
+        const QString damaged = QString(c.frames).arg(6);
+        QFile frame(ws.in() + "/" + damaged);
         ASSERT_TRUE(frame.open(QIODevice::ReadWrite));
         QByteArray bytes = frame.readAll();
-        for (int at = bytes.size() - 60; at < bytes.size() - 57; ++at)
+        for (int at = bytes.size() - c.bytesFromEnd; at < bytes.size() - c.bytesFromEnd + 3; ++at)
             bytes[at] = char(~bytes[at]);
         frame.seek(0);
         frame.write(bytes);
         frame.close();
 
-        const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, output));
+        const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, c.output));
         ASSERT_TRUE(run.normalExit()) << run.describe();
         EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
-        const QString line = "frame " + ws.in() + "/f_6.gif cannot be read: LZW decode failed";
+        const QString line = "frame " + ws.in() + "/" + damaged + " cannot be read: " + c.said;
         EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()), {kCreator + "CreateAVI():" + line}))
             << LogIn(ws.work()).join('\n').toStdString();
         EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FittedFrames, DamageTest,
+                         ::testing::Values(DamageCase{"f_%1.gif", "anim.gif", 60, "LZW decode failed"},
+                                           DamageCase{"f_%1.gif", "anim.mp4", 60, "LZW decode failed"},
+                                           DamageCase{"f_%1.tif", "anim.gif", 366, "Copy went out of bounds"}));
 
 } // namespace

@@ -769,9 +769,8 @@ TEST(EncoderRunFailure, PartialFrameIsTheFirstLineSayingSo)
          ""},
         {"damaged GIF data", "[gif @ 0x1] LZW decode failed\nframe=   12 fps=0.0 q=-0.0 Lsize=  52kB\n",
          "LZW decode failed"},
-        {"a GIF image wider than its screen", "[gif @ 0x1] Image too wide by 3, truncating\n",
-         "Image too wide by 3, truncating"},
         {"damaged TIFF data", "[tiff @ 0x1] Copy went out of bounds\n", "Copy went out of bounds"},
+        {"damaged TIFF runs", "[tiff @ 0x1] Run went out of bounds\n", "Run went out of bounds"},
         {"a frame not decoded is another matter",
          "[png @ 0x1] chunk too big\nError while decoding stream #0:0: Invalid data found when processing input\n", ""},
     };
