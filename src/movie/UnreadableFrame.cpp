@@ -63,6 +63,15 @@ bool HasReaderFor(const QString& frame)
     return readable.contains(imageformats::FoldedExtension(extension).toLatin1());
 }
 
+// Whether pixels of the format a header names have alpha. Asked only of a
+// header that was read (Qt's JPEG reader answers with a format it never set
+// when the header could not be read); a value out of range is no format.
+bool HasAlpha(QImage::Format format)
+{
+    return format > QImage::Format_Invalid && format < QImage::NImageFormats
+        && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+}
+
 } // namespace
 
 std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
@@ -92,12 +101,11 @@ FrameLook LookOf(const QString& frame)
     QImageReader reader(frame);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    if (!stored.isValid())
+        return FrameLook();
     const QImageIOHandler::Transformations turn = reader.transformation();
     const bool turned = turn.testFlag(QImageIOHandler::TransformationRotate90);
-    const QImage::Format format = reader.imageFormat();
-    const bool alpha =
-        format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
-    return FrameLook{turned ? stored.transposed() : stored, alpha, int(turn)};
+    return FrameLook{turned ? stored.transposed() : stored, HasAlpha(reader.imageFormat()), int(turn)};
 }
 
 framechecks::FrameContent ContentOf(const QString& frame)

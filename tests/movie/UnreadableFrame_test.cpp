@@ -70,6 +70,8 @@ TEST_F(FrameFiles, LookTellsTheShownSizeAndAlpha)
         {"portrait.jpg", JpegWithOrientation({320, 240}, 6), {240, 320}, false},
         {"empty.png", "", QSize(), false},
         {"text.png", "hello", QSize(), false},
+        // A JPEG reader whose header read failed is asked nothing more.
+        {"text.jpeg", "image bytes of text.jpeg", QSize(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
