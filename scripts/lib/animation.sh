@@ -11,12 +11,26 @@
 # time the frames alike, every time stamp multiplied by the factor in
 # microseconds and the rate then set to 25/factor, so the palette comes from
 # every frame the GIF shows.
-# gif_args PATTERN PALETTE FACTOR OUTPUT: fills the arrays GIF_PALETTE_ARGS and GIF_ARGS.
+# With the first frame's size W H (frames without alpha), every frame is
+# fitted into it first on a filter graph ffmpeg keeps (FitFilter and
+# KeepFilterGraphOptions there); without them, the lists of frames whose size
+# the tool cannot read.
+# gif_args PATTERN PALETTE FACTOR OUTPUT [W H]: fills the arrays GIF_PALETTE_ARGS and GIF_ARGS.
 # shellcheck disable=SC2034  # GIF_PALETTE_ARGS and GIF_ARGS are read by the callers
 gif_args() {
-  local timing="settb=AVTB,setpts=$3*PTS,fps=25/$3"
-  GIF_PALETTE_ARGS=(-v warning -i "$1" -vf "$timing,scale=-1:-1:flags=lanczos,palettegen" -y "$2")
-  GIF_ARGS=(-v warning -i "$1" -i "$2" -lavfi "$timing,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse" -y "$4")
+  local timing="settb=AVTB,setpts=$3*PTS,fps=25/$3" keep=()
+  if [ $# -ge 6 ]; then
+    timing="$(fit_filter "$5" "$6"),$timing"
+    keep=(-reinit_filter 0)
+  fi
+  GIF_PALETTE_ARGS=(-v warning "${keep[@]}" -i "$1" -vf "$timing,scale=-1:-1:flags=lanczos,palettegen" -y "$2")
+  GIF_ARGS=(-v warning "${keep[@]}" -i "$1" -i "$2" -lavfi "$timing,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
+            -y "$4")
+}
+
+# fit_filter W H: the filters that fit every frame into W x H, padded black.
+fit_filter() {
+  echo "scale=$1:$2:force_original_aspect_ratio=decrease,pad=$1:$2:(ow-iw)/2:(oh-ih)/2:color=black:eval=frame,setsar=1"
 }
 
 # The animated-WebP argument list the tool hands ffmpeg (src/movie/EncoderCommand.cpp, WebpArgs), chosen with

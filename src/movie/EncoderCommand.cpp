@@ -105,59 +105,112 @@ QString TimingFilter(const QString& rate, float factor)
     return "settb=AVTB,setpts=" + f + "*PTS,fps=" + rate + "/" + f;
 }
 
+std::optional<Fit> FitFor(OutputType type, int width, int height, QSize firstFrameShown, bool firstFrameHasAlpha)
+{
+    // Only an MP4 has a size of its own; a side of 0 keeps the frames' own.
+    const bool ownSize = type == OutputType::Mp4;
+    const int fitWidth = ownSize && width > 0 ? width : firstFrameShown.width();
+    const int fitHeight = ownSize && height > 0 ? height : firstFrameShown.height();
+    if (fitWidth <= 0 || fitHeight <= 0)
+        return std::nullopt;
+    return Fit{fitWidth, fitHeight, firstFrameHasAlpha};
+}
+
+QString FitFilter(const Fit& fit)
+{
+    const QString size = QString("%1:%2").arg(fit.width).arg(fit.height);
+    return "scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size
+        + ":(ow-iw)/2:(oh-ih)/2:color=" + (fit.transparentPadding ? "black@0" : "black") + ":eval=frame,setsar=1";
+}
+
+QStringList KeepFilterGraphOptions() { return {"-reinit_filter", "0"}; }
+
+QString NoGreyOrPaletteFilter()
+{
+    return "noformat=pix_fmts=gray|gray9be|gray9le|gray10be|gray10le|gray12be|gray12le|gray14be|gray14le|gray16be|"
+           "gray16le|grayf32be|grayf32le|ya8|ya16be|ya16le|pal8|monob|monow";
+}
+
 namespace {
 
 QString GifTiming(float factor) { return TimingFilter(QString::number(kGifSeriesRate), factor); }
 
 QString RateTiming(int frameRate, float factor) { return TimingFilter(QString::number(frameRate), factor); }
 
+// The filters a fit puts before a list's own, with the comma that joins them.
+QString FitFirst(const std::optional<Fit>& fit) { return fit ? FitFilter(*fit) + "," : QString(); }
+
+// The same for an output whose encoder would take a grey or palette format.
+QString FitInColourFirst(const std::optional<Fit>& fit)
+{
+    return fit ? FitFilter(*fit) + "," + NoGreyOrPaletteFilter() + "," : QString();
+}
+
+// A list without a filter of its own gets the fit right before its output.
+QStringList WithFitBeforeOutput(QStringList args, const std::optional<Fit>& fit)
+{
+    if (fit) {
+        args.insert(args.size() - 1, "-vf");
+        args.insert(args.size() - 1, FitFilter(*fit));
+    }
+    return args;
+}
+
 } // namespace
 
-QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette)
+QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette, const std::optional<Fit>& fit)
 {
-    return {"-v", "warning", "-i", pattern, "-vf", GifTiming(factor) + ",scale=-1:-1:flags=lanczos,palettegen",
-            "-y", palette};
+    return {"-v",    "warning", "-i",
+            pattern, "-vf",     FitFirst(fit) + GifTiming(factor) + ",scale=-1:-1:flags=lanczos,palettegen",
+            "-y",    palette};
 }
 
-QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output)
+QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output,
+                              const std::optional<Fit>& fit)
 {
-    return {"-v", "warning", "-i",     pattern,
-            "-i", palette,   "-lavfi", GifTiming(factor) + ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
-            "-y", output};
+    return {"-v",     "warning",
+            "-i",     pattern,
+            "-i",     palette,
+            "-lavfi", FitFirst(fit) + GifTiming(factor) + ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse",
+            "-y",     output};
 }
 
-QStringList AviArgs(const QString& pattern, int frameRate, const QString& output)
+QStringList AviArgs(const QString& pattern, int frameRate, const QString& output, const std::optional<Fit>& fit)
 {
-    return {"-framerate", QString::number(frameRate),
-            "-i",         pattern,
-            "-q:v",       "2",
-            "-c:v",       "msmpeg4v3",
-            "-pix_fmt",   "yuv420p",
-            output};
+    return WithFitBeforeOutput({"-framerate", QString::number(frameRate), "-i", pattern, "-q:v", "2", "-c:v",
+                                "msmpeg4v3", "-pix_fmt", "yuv420p", output},
+                               fit);
 }
 
-QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output)
+QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output, const std::optional<Fit>& fit)
 {
-    return {"-framerate", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-vcodec", "msmpeg4v3", output};
+    return WithFitBeforeOutput(
+        {"-framerate", QString::number(frameRate), "-i", pattern, "-qscale", "1", "-vcodec", "msmpeg4v3", output}, fit);
 }
 
-QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output)
+QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output,
+                    const std::optional<Fit>& fit)
 {
     return {"-framerate", QString::number(frameRate),
             "-i",         pattern,
             "-c:v",       "libx264",
-            "-vf",        QString::asprintf("scale=%d:%d", evenWidth, evenHeight),
+            "-vf",        fit ? FitFilter(*fit) : QString::asprintf("scale=%d:%d", evenWidth, evenHeight),
             "-pix_fmt",   "yuv420p",
             output};
 }
 
-QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output)
+QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                         const std::optional<Fit>& fit)
 {
-    return {"-r",        QString::number(frameRate),    "-i",  pattern, "-qscale", "1",
-            "-filter:v", RateTiming(frameRate, factor), output};
+    return {"-r",        QString::number(frameRate),
+            "-i",        pattern,
+            "-qscale",   "1",
+            "-filter:v", FitInColourFirst(fit) + RateTiming(frameRate, factor),
+            output};
 }
 
-QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output)
+QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                     const std::optional<Fit>& fit)
 {
     // libwebp encodes every frame whole: ffmpeg's default for .webp, libwebp_anim, leaves small changes
     // between frames out and came out both worse (SSIM 0.978 against 0.995) and slower on the same frames.
@@ -176,13 +229,14 @@ QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const 
             "-loop",
             "0",
             "-filter:v",
-            RateTiming(frameRate, factor),
+            FitFirst(fit) + RateTiming(frameRate, factor),
             output};
 }
 
-QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output)
+QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                     const std::optional<Fit>& fit)
 {
-    QStringList args = FallbackArgs(pattern, frameRate, factor, output);
+    QStringList args = FallbackArgs(pattern, frameRate, factor, output, fit);
     args.insert(args.size() - 1, "-plays");
     args.insert(args.size() - 1, "0");
     return args;
@@ -221,40 +275,54 @@ Plan PlanRuns(OutputType type, const JobValues& v)
     Plan plan;
     plan.width = v.width;
     plan.height = v.height;
+    if (type == OutputType::Mp4)
+        MakeSizeEven(plan.width, plan.height);
+    plan.fit = FitFor(type, plan.width, plan.height, v.firstFrameShown, v.firstFrameHasAlpha);
+    const std::optional<Fit>& fit = plan.fit;
     // "-v warning" quiets the GIF runs' statistics; every other list prints its frame count.
     switch (type) {
     case OutputType::Gif:
         // The GIF runs print no frame count: the movie is counted afterwards.
-        plan.runs = {
-            {GifPaletteArgs(v.pattern, v.factor, palette), v.paletteFile, false},
-            {GifPaletteUseArgs(v.pattern, palette, v.factor, output), v.outputFile, false, FrameCounter::GifBlocks}};
+        plan.runs = {{GifPaletteArgs(v.pattern, v.factor, palette, fit), v.paletteFile, false},
+                     {GifPaletteUseArgs(v.pattern, palette, v.factor, output, fit), v.outputFile, false,
+                      FrameCounter::GifBlocks}};
         plan.intermediateFiles = QStringList{v.paletteFile};
         break;
-    case OutputType::Avi: plan.runs = {{AviArgs(v.pattern, v.frameRate, output), v.outputFile, true}}; break;
-    case OutputType::Wmv: plan.runs = {{WmvArgs(v.pattern, v.frameRate, output), v.outputFile, true}}; break;
+    case OutputType::Avi: plan.runs = {{AviArgs(v.pattern, v.frameRate, output, fit), v.outputFile, true}}; break;
+    case OutputType::Wmv: plan.runs = {{WmvArgs(v.pattern, v.frameRate, output, fit), v.outputFile, true}}; break;
     case OutputType::Mp4:
-        MakeSizeEven(plan.width, plan.height);
-        plan.runs = {{Mp4Args(v.pattern, v.frameRate, plan.width, plan.height, output), v.outputFile, true}};
+        plan.runs = {{Mp4Args(v.pattern, v.frameRate, plan.width, plan.height, output, fit), v.outputFile, true}};
         break;
     case OutputType::WebP:
-        plan.runs = {
-            {WebpArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::WebpChunks}};
+        plan.runs = {{WebpArgs(v.pattern, v.frameRate, v.factor, output, fit), v.outputFile, true,
+                      FrameCounter::WebpChunks, true}};
         break;
     case OutputType::Apng:
-        plan.runs = {{ApngArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::Ffprobe}};
+        plan.runs = {
+            {ApngArgs(v.pattern, v.frameRate, v.factor, output, fit), v.outputFile, true, FrameCounter::Ffprobe}};
         break;
     case OutputType::Fallback:
         // The container is unknown: its movie's frames are counted afterwards.
         plan.runs = {
-            {FallbackArgs(v.pattern, v.frameRate, v.factor, output), v.outputFile, true, FrameCounter::Ffprobe}};
+            {FallbackArgs(v.pattern, v.frameRate, v.factor, output, fit), v.outputFile, true, FrameCounter::Ffprobe}};
         break;
     }
-    plan.framesOfOneSize = type == OutputType::Gif;
+    // Without a fit, a GIF cannot change its frame size.
+    plan.framesOfOneSize = type == OutputType::Gif && !fit;
+    plan.framesOfOneTurn = type != OutputType::Avi && type != OutputType::Wmv && type != OutputType::Mp4;
     plan.replacesOutput = ReplacesExistingOutput(type);
-    const QStringList inputOptions = FrameInputOptions(v.frameExtension);
+    const QStringList inputOptions =
+        (fit ? KeepFilterGraphOptions() : QStringList()) + FrameInputOptions(v.frameExtension);
     for (PlannedRun& run : plan.runs)
         run.args = WithInputOptions(run.args, v.pattern, inputOptions);
     return plan;
+}
+
+FrameCounter CounterAfterTheRun(const PlannedRun& run, int framesReported)
+{
+    if (run.counter == FrameCounter::None && run.reportsFrameCount && framesReported < 0)
+        return FrameCounter::Ffprobe;
+    return run.counter;
 }
 
 QStringList PacketCountArgs(const QString& movie)
@@ -298,6 +366,8 @@ QStringList FrameReportArgs(const QString& pattern)
             "-show_log", "24",      "-show_entries", "frame=best_effort_timestamp:log=message",
             "-of",       "compact", pattern};
 }
+
+bool SeriesReportedWhole(const QString& frameExtension) { return FrameInputOptions(frameExtension).isEmpty(); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -68,18 +69,60 @@ QString NumberFieldProblem(const QString& output, const QString& workFolder, Out
 // microseconds first.
 QString TimingFilter(const QString& rate, float factor);
 
+// The frame every frame of a movie is fitted into: frames of another size or
+// aspect are scaled down or up to fit inside it, keeping their aspect, and
+// padded in the middle; frames of its size are left as they are.
+struct Fit {
+    int width = 0;
+    int height = 0;
+    bool transparentPadding = false; // the frames have alpha: the padding is see-through
+};
+
+// The fit of a movie: the output size where the type has one (an MP4's, a
+// side of 0 taking the first frame's), otherwise the first frame's size as
+// shown. None when the first frame's size is unknown (no reader here knows
+// it, or the file is empty): the lists are then the ones without a fit.
+std::optional<Fit> FitFor(OutputType type, int width, int height, QSize firstFrameShown, bool firstFrameHasAlpha);
+
+// The filters that fit every frame: scaled inside the fit keeping its aspect,
+// padded in the middle (pad evaluates per frame, as scale does, so frames of
+// any size and pixel format on one filter graph come out alike), square pixels.
+QString FitFilter(const Fit& fit);
+
+// Before the pattern's "-i" of a fitted list: ffmpeg keeps its filter graph
+// when a frame's size or pixel format changes (the leading scale converts
+// every frame itself); rebuilding it would lose the palette statistics and
+// the frame the rate filter holds, and hand the encoder another format.
+QStringList KeepFilterGraphOptions();
+
+// For outputs whose encoder takes grey or palette formats (APNG, the generic
+// list): the series' pixel format is chosen from the first frame, and a grey
+// or palette first frame must not make the whole movie grey or paletted.
+QString NoGreyOrPaletteFilter();
+
 // The palette comes from every frame the GIF shows: both GIF runs time the frames alike.
-QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette);
-QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output);
-QStringList AviArgs(const QString& pattern, int frameRate, const QString& output);
-QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output);
-QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output);
-QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output);
+// Each list without a fit is the list of frames that all have one size; with
+// one, its filters come first.
+QStringList GifPaletteArgs(const QString& pattern, float factor, const QString& palette,
+                           const std::optional<Fit>& fit = std::nullopt);
+QStringList GifPaletteUseArgs(const QString& pattern, const QString& palette, float factor, const QString& output,
+                              const std::optional<Fit>& fit = std::nullopt);
+QStringList AviArgs(const QString& pattern, int frameRate, const QString& output,
+                    const std::optional<Fit>& fit = std::nullopt);
+QStringList WmvArgs(const QString& pattern, int frameRate, const QString& output,
+                    const std::optional<Fit>& fit = std::nullopt);
+// With a fit, the fit takes the place of "scale=W:H".
+QStringList Mp4Args(const QString& pattern, int frameRate, int evenWidth, int evenHeight, const QString& output,
+                    const std::optional<Fit>& fit = std::nullopt);
+QStringList FallbackArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                         const std::optional<Fit>& fit = std::nullopt);
 // The generic list's rate and time factor, with a real quality instead of
 // "-qscale 1" (quality 1 of 100 to libwebp) and an endless loop.
-QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output);
+QStringList WebpArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                     const std::optional<Fit>& fit = std::nullopt);
 // The generic list, looping endlessly (the APNG muxer plays once by default).
-QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output);
+QStringList ApngArgs(const QString& pattern, int frameRate, float factor, const QString& output,
+                     const std::optional<Fit>& fit = std::nullopt);
 
 // What the encoder needs before "-i" to read a numbered series of frames of
 // this extension: GIF frames need the image-sequence reader and the GIF
@@ -101,7 +144,15 @@ struct PlannedRun {
     QString output;                 // the file it must leave behind non-empty (the GIF palette, or the animation)
     bool reportsFrameCount = false; // the encoder prints its frame count under this list
     FrameCounter counter = FrameCounter::None;
+    // ffmpeg 5.1's WebP muxer marks every frame to be blended over the one
+    // before it: the frames of this run's WebP are marked not to be, afterwards.
+    bool unblendWebpFrames = false;
 };
+
+// How the movie of a run is counted once the run is over: by its planned
+// counter; with ffprobe where the run should have printed its frame count but
+// did not (`framesReported` -1); not at all where it printed one.
+FrameCounter CounterAfterTheRun(const PlannedRun& run, int framesReported);
 
 // What the runs of a job are made of.
 struct JobValues {
@@ -114,6 +165,8 @@ struct JobValues {
     int height = kDefaultHeight;
     int framesHandedOver = 0;
     QString frameExtension; // the extension of the frames the pattern names
+    QSize firstFrameShown;  // the first frame's size as shown; invalid when unknown
+    bool firstFrameHasAlpha = false;
 };
 
 // The whole of an output type's work, as data.
@@ -122,8 +175,12 @@ struct Plan {
     int width = kDefaultWidth; // the size the job keeps: made even for an MP4
     int height = kDefaultHeight;
     QStringList intermediateFiles; // removed once the runs are over (the GIF palette)
+    std::optional<Fit> fit;        // what every frame is fitted into; none: the lists without a fit
     bool framesOfOneSize = false;  // the output cannot change its frame size: a failed job looks for a frame of another
-    bool replacesOutput = false;   // the finished movie takes the place of a file at the output path
+    // Its filters keep frames (the GIF palette, the frame rate): a failed job
+    // looks for a frame turned otherwise than the one before it.
+    bool framesOfOneTurn = false;
+    bool replacesOutput = false; // the finished movie takes the place of a file at the output path
 };
 
 Plan PlanRuns(OutputType type, const JobValues& values);
@@ -139,6 +196,10 @@ int PacketCount(const QByteArray& probeOutput);
 // thread, and reports each picture it gets (its time stamp, which counts the
 // frames from 0) with the warnings and errors the decoder gave for it.
 QStringList FrameReportArgs(const QString& pattern);
+// ffprobe 5.1 cannot be told which decoder reads a series (it has no
+// "-c:v"), so a series whose frames need input options (GIF) cannot be
+// reported whole: its frames are reported one by one.
+bool SeriesReportedWhole(const QString& frameExtension);
 // A frame of the series the decoder could not decode, or decoded while
 // complaining, and what it said.
 struct DamagedFrame {

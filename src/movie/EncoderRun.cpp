@@ -64,6 +64,7 @@ watchdog::Sample Look(const RunRequest& request, qint64 pid)
     sample.outputSize = SizeOf(request.output);
     if (!request.framePrefix.isEmpty())
         sample.openFrame = watchdog::FrameOpenedByProcess(pid, request.framePrefix);
+    sample.cpuTicks = watchdog::CpuTicksOfProcess(pid);
     return sample;
 }
 

@@ -101,6 +101,25 @@ QString SizeMismatchText(const SizeMismatch& mismatch)
         + text(mismatch.firstSize) + " frames: a GIF needs frames of one size";
 }
 
+std::optional<QString> FirstFrameTurnedOtherwise(const QStringList& frames, const TurnOf& turnOf)
+{
+    int before = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        const int turn = turnOf(frames[i]);
+        if (i > 0 && turn != before)
+            return frames[i];
+        before = turn;
+    }
+    return std::nullopt;
+}
+
+QString TurnChangeText(const QString& frame)
+{
+    return "frame " + frame
+        + " has another orientation tag than the frame before it: ffmpeg 5.1 builds its filters anew at such a frame, "
+          "and this output type loses its palette or a frame there (turn the photos upright first, e.g. exiftran -ai)";
+}
+
 namespace {
 
 // Qt's name for a format, in the tool's spelling: the extension table's for

@@ -46,6 +46,18 @@ std::optional<SizeMismatch> FirstFrameOfAnotherSize(const QStringList& frames, c
 // "frame <path> is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size"
 QString SizeMismatchText(const SizeMismatch& mismatch);
 
+// How a frame's orientation tag turns it, as a number (0: not at all);
+// frames without a tag, or whose header cannot be read, are 0.
+using TurnOf = std::function<int(const QString& frame)>;
+
+// The first frame turned otherwise than the frame before it. ffmpeg 5.1
+// builds its filters anew at such a frame whatever it is told, and the
+// filters that keep frames (the GIF palette, the frame rate) lose them.
+std::optional<QString> FirstFrameTurnedOtherwise(const QStringList& frames, const TurnOf& turnOf);
+
+// "frame <path> has another orientation tag than the frame before it: ..."
+QString TurnChangeText(const QString& frame);
+
 // What a frame's bytes hold, as an image reader tells from its content.
 struct FrameContent {
     bool checkable = true; // false: no reader here for the format its extension names

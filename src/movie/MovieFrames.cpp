@@ -55,6 +55,14 @@ ProbeAnswer RunProbe(const Probe& probe, const QStringList& args)
     return probed;
 }
 
+std::optional<encoder::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames)
+{
+    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(input));
+    if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
+        return std::nullopt;
+    return encoder::FirstDamagedFrame(probed.answer, frames);
+}
+
 FrameCount CountFrames(encoder::FrameCounter counter, const QString& movie, const Probe& probe)
 {
     FrameCount count;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Counting the frames of a written movie, whichever way its type is counted:
 // ffprobe's packets, an animated WebP's chunks or a GIF's image blocks.
 namespace movieframes {
@@ -37,6 +39,11 @@ struct ProbeAnswer {
 // Runs ffprobe with what it prints captured in memory, so that the encoder's
 // capture files keep what the encoder said.
 ProbeAnswer RunProbe(const Probe& probe, const QStringList& args);
+
+// The first damaged frame of `frames` in what ffprobe reports of the input
+// (a pattern, or one frame) decoded frame by frame; none when every frame
+// came whole, or ffprobe did not give its report.
+std::optional<encoder::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames);
 
 // The movie's frames by the counter its type asks for. The problem reads
 // "the movie's frames could not be counted: " and why.

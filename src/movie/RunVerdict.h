@@ -54,12 +54,13 @@ int FirstMarkerAt(const QByteArray& text, const QList<QByteArray>& markers);
 constexpr const char* kDecodeErrorMarker = "Error while decoding stream";
 QString DecodeErrorLine(const QByteArray& encoderMessages);
 
-// ffmpeg draws a JPEG frame that was cut short, or whose data it cannot
-// decode in places, from what there is, says so only in a line of its own
-// ("EOI missing, emulating", "error count: 65") and ends with code 0. It says
-// "EOI missing" of some whole files too (ffmpeg 5.1), so the line alone does
-// not fail a run: it has the frames looked at.
-inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: "};
+// ffmpeg draws a frame whose data it cannot decode in places, or that was
+// cut short, from what there is, says so only in a warning of the frame's
+// decoder and ends with code 0: JPEG ("EOI missing, emulating", "error count:
+// 65"), GIF ("LZW decode failed"), TIFF ("Copy went out of bounds", "Run went out of bounds"). It says "EOI missing" of
+// some whole files too (ffmpeg 5.1), so the line alone does not fail a run: it has the frames looked at.
+inline const QList<QByteArray> kPartialFrameMarkers = {"EOI missing, emulating", "error count: ", "LZW decode failed",
+                                                       "Copy went out of bounds", "Run went out of bounds"};
 // The first line in which it says so, or empty.
 QString PartialFrameLine(const QByteArray& encoderMessages);
 

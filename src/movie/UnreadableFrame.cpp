@@ -148,18 +148,26 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames)
     return std::nullopt;
 }
 
-QSize ShownSizeOf(const QString& frame)
+QSize ShownSizeOf(const QString& frame) { return LookOf(frame).shown; }
+
+FrameLook LookOf(const QString& frame)
 {
     // Header readers complain on standard error too; what they say is not needed here.
     StandardErrorCapture complaints;
     const OpenedFrame opened = OpenFrame(frame);
     if (!opened.file)
-        return QSize();
+        return FrameLook();
     const std::unique_ptr<QImageReader> reader = ReaderOf(opened, frame);
     reader->setAutoTransform(true);
     const QSize stored = reader->size();
-    const bool turned = reader->transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    return turned ? stored.transposed() : stored;
+    if (!stored.isValid())
+        return FrameLook();
+    const QImageIOHandler::Transformations turn = reader->transformation();
+    const bool turned = turn.testFlag(QImageIOHandler::TransformationRotate90);
+    const QImage::Format format = reader->imageFormat();
+    const bool alpha = format > QImage::Format_Invalid && format < QImage::NImageFormats
+        && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    return FrameLook{turned ? stored.transposed() : stored, alpha, int(turn)};
 }
 
 framechecks::FrameContent ContentOf(const QString& frame)

@@ -44,6 +44,16 @@ std::optional<UnreadableFrame> FirstUnreadableFrame(const QStringList& frames);
 // too; invalid when no reader here knows the file.
 QSize ShownSizeOf(const QString& frame);
 
+// What the header of a frame tells: its size as shown (as ShownSizeOf), and
+// whether its pixels have alpha (a palette's transparency is not told), and
+// how its orientation tag turns it.
+struct FrameLook {
+    QSize shown;
+    bool hasAlpha = false;
+    int turn = 0; // how its orientation tag turns it (QImageIOHandler::Transformations); 0: not at all
+};
+FrameLook LookOf(const QString& frame);
+
 // What the frame holds, as the image reader tells from its first bytes
 // whatever its name; not checkable when no reader here takes the format its
 // extension names (TIFF without Qt's extra plugins).

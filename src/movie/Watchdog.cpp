@@ -3,6 +3,7 @@
 #include "movie/FrameNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -12,7 +13,34 @@ namespace watchdog {
 bool ProgressSeen(const Sample& last, const Sample& now)
 {
     return now.errorCaptureSize > last.errorCaptureSize || now.outputCaptureSize > last.outputCaptureSize
-        || now.outputSize > last.outputSize || (now.openFrame >= 0 && now.openFrame != last.openFrame);
+        || now.outputSize > last.outputSize || (now.openFrame >= 0 && now.openFrame != last.openFrame)
+        || (last.cpuTicks >= 0 && now.cpuTicks > last.cpuTicks);
+}
+
+qint64 CpuTicksFromStat(const QByteArray& stat)
+{
+    // "PID (NAME) STATE PPID ..." : utime and stime are the 12th and 13th fields after the name.
+    const int nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
+    const int userAt = 11;
+    const int systemAt = 12;
+    if (fields.size() <= systemAt)
+        return -1;
+    bool userOk = false;
+    bool systemOk = false;
+    const qint64 user = fields[userAt].toLongLong(&userOk);
+    const qint64 system = fields[systemAt].toLongLong(&systemOk);
+    return userOk && systemOk && user >= 0 && system >= 0 ? user + system : -1;
+}
+
+qint64 CpuTicksOfProcess(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    return CpuTicksFromStat(stat.readAll());
 }
 
 bool Watchdog::Expired(const Sample& now, qint64 nowMs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,11 +14,22 @@ struct Sample {
     qint64 outputCaptureSize = 0; // its captured standard output
     qint64 outputSize = -1;       // the file it writes; -1 while absent
     int openFrame = -1;           // number of the frame file it has open; -1: none
+    qint64 cpuTicks = -1;         // the processor time it has used, in clock ticks; -1: unknown
 };
 
 // Signs of progress from `last` to `now`: either capture grew, the output
-// grew, or the encoder has another frame file open than the last one seen.
+// grew, the encoder has another frame file open than the last one seen, or
+// it used processor time (a palette run reads every frame before it writes
+// anything, and opens each JPEG only for a moment).
 bool ProgressSeen(const Sample& last, const Sample& now);
+
+// The processor time, user and system, in the text of /proc/PID/stat (its
+// 14th and 15th fields, counted after the name in brackets, which may hold
+// blanks and brackets itself); -1 when the text has no such fields.
+qint64 CpuTicksFromStat(const QByteArray& stat);
+
+// The processor time a running process has used, in clock ticks, or -1.
+qint64 CpuTicksOfProcess(qint64 pid);
 
 // The frame number in the name of a numbered frame file ("_console_pltImgTemp_057.png" -> 57), or -1.
 int FrameFromFileName(const QString& fileName, const QString& prefix);

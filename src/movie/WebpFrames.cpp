@@ -24,6 +24,7 @@ struct Tally {
     bool anim = false;
     bool image = false; // a VP8 or VP8L chunk at the top level
     std::optional<int> loopCount;
+    QList<qint64> anmfPayloads; // where each ANMF chunk's payload begins
 };
 
 bool IsAnimation(const Tally& tally) { return tally.anmf > 0 || tally.anim; }
@@ -61,6 +62,8 @@ void Note(Tally& tally, const QByteArray& fourCC, qint64 payloadAt, qint64 paylo
 {
     if (fourCC == "ANMF") {
         ++tally.anmf;
+        if (payloadSize > kAnmfFlagsAt)
+            tally.anmfPayloads.append(payloadAt);
     } else if (fourCC == "VP8 " || fourCC == "VP8L") {
         tally.image = true;
     } else if (fourCC == "ANIM" && !tally.anim) {
@@ -103,9 +106,8 @@ QString WalkChunks(qint64 end, const ReadAt& readAt, Tally& tally)
     return QString();
 }
 
-Frames Walk(qint64 fileSize, const ReadAt& readAt)
+Frames Walk(qint64 fileSize, const ReadAt& readAt, Tally& tally)
 {
-    Tally tally;
     if (fileSize == 0)
         return Failure(Kind::NotWebp, tally, "the file is empty");
     const QByteArray riff = readAt(0, kRiffHeaderBytes);
@@ -127,13 +129,29 @@ Frames Walk(qint64 fileSize, const ReadAt& readAt)
     return Verdict(tally);
 }
 
+Frames WalkFile(QFile& file, Tally& tally)
+{
+    return Walk(
+        file.size(),
+        [&file](qint64 offset, qint64 length) { return file.seek(offset) ? file.read(length) : QByteArray(); }, tally);
+}
+
+QString CannotBeOpened(const QFile& file)
+{
+    return QString("%1 cannot be opened: %2").arg(file.fileName(), file.errorString());
+}
+
 } // namespace
 
 Frames CountFrames(const QByteArray& bytes)
 {
-    return Walk(bytes.size(), [&bytes](qint64 offset, qint64 length) {
-        return offset < bytes.size() ? bytes.mid(static_cast<int>(offset), static_cast<int>(length)) : QByteArray();
-    });
+    Tally tally;
+    return Walk(
+        bytes.size(),
+        [&bytes](qint64 offset, qint64 length) {
+            return offset < bytes.size() ? bytes.mid(static_cast<int>(offset), static_cast<int>(length)) : QByteArray();
+        },
+        tally);
 }
 
 Frames CountFramesInFile(const QString& path)
@@ -141,10 +159,27 @@ Frames CountFramesInFile(const QString& path)
     QFile file(path);
     // Unbuffered: each read takes the few bytes asked for, not a buffer's worth.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Frames{Kind::Unreadable, 0, std::nullopt,
-                      QString("%1 cannot be opened: %2").arg(path, file.errorString())};
-    return Walk(file.size(),
-                [&file](qint64 offset, qint64 length) { return file.seek(offset) ? file.read(length) : QByteArray(); });
+        return Frames{Kind::Unreadable, 0, std::nullopt, CannotBeOpened(file)};
+    Tally tally;
+    return WalkFile(file, tally);
+}
+
+QString MarkFramesNotBlended(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return CannotBeOpened(file);
+    Tally tally;
+    const Frames frames = WalkFile(file, tally);
+    if (frames.kind != Kind::Animated)
+        return QString();
+    for (const qint64 payload : tally.anmfPayloads) {
+        char flags = 0;
+        if (!file.seek(payload + kAnmfFlagsAt) || !file.getChar(&flags) || !file.seek(payload + kAnmfFlagsAt)
+            || !file.putChar(char(flags | kAnmfDoNotBlend)))
+            return QString("the frames of %1 could not be marked not to blend: %2").arg(path, file.errorString());
+    }
+    return QString();
 }
 
 } // namespace webp

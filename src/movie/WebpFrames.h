@@ -46,4 +46,16 @@ Frames CountFrames(const QByteArray& bytes);
 // 8-byte header and the ANIM chunk's loop count, one seek each.
 Frames CountFramesInFile(const QString& path);
 
+// ANMF's flags byte, after the frame's position, size and duration: bit 1
+// set means "do not blend" (the frame replaces what it covers), bit 0 set
+// "dispose to the background".
+constexpr int kAnmfFlagsAt = 15;
+constexpr char kAnmfDoNotBlend = 0x02;
+
+// Marks every frame of the animated WebP at the path not to be blended over
+// the frame before it, so that a frame with transparent parts shows only
+// itself, as libwebp's own animation encoder writes them. A file that is no
+// whole animated WebP is left as it is. Empty when done, else the problem.
+QString MarkFramesNotBlended(const QString& path);
+
 } // namespace webp

@@ -1,11 +1,13 @@
 #include "movie/p3dAviCreator.h"
 
+#include "movie/EncoderPaths.h"
 #include "movie/EncoderRun.h"
 #include "movie/FrameChecks.h"
 #include "movie/MovieFrames.h"
 #include "movie/MovieSummary.h"
 #include "movie/Progress.h"
 #include "movie/UnreadableFrame.h"
+#include "movie/WebpFrames.h"
 #include "util/CleanTrails.h"
 #include "util/OutputPlace.h"
 #include "util/OwnFile.h"
@@ -267,6 +269,10 @@ QString p3dAviCreator::PrepareTheRuns(JobRun& job)
     values.height = m_nImageHeight;
     values.framesHandedOver = job.frames.size();
     values.frameExtension = job.input.extension;
+    // One header: the frames are fitted into the first one as shown.
+    const framereading::FrameLook first = framereading::LookOf(job.frames.first());
+    values.firstFrameShown = first.shown;
+    values.firstFrameHasAlpha = first.hasAlpha;
     job.plan = encoder::PlanRuns(OutputTypeOf(m_sOutputFile), values);
     // The job keeps the size its output type asks for (even for an MP4).
     m_nImageWidth = job.plan.width;
@@ -293,8 +299,11 @@ bool p3dAviCreator::RunThePlan(const QString& encoderPath, JobRun& job)
     for (job.run = 1; job.run <= job.plan.runs.size() && !Stopped(job); ++job.run) {
         const encoder::PlannedRun& planned = job.plan.runs[job.run - 1];
         bool ran = RunExternalApp(encoderPath, planned, job);
-        if (ran && planned.counter != encoder::FrameCounter::None)
-            ran = CheckTheMovie(encoderPath, planned, job);
+        if (ran && planned.unblendWebpFrames)
+            ran = UnblendTheWebpFrames(planned.output);
+        const encoder::FrameCounter counter = encoder::CounterAfterTheRun(planned, job.framesReported);
+        if (ran && counter != encoder::FrameCounter::None)
+            ran = CheckTheMovie(encoderPath, counter, planned.output, job);
         encoded = ran && encoded;
     }
     if (encoded && !job.partialFrame.isEmpty() && !Stopped(job))
@@ -361,10 +370,10 @@ staging::RemovalReport p3dAviCreator::RemoveTemporaryFiles(staging::StagedCopies
     return report;
 }
 
-bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job)
+bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, const QString& movie,
+                                  JobRun& job)
 {
-    const movieframes::FrameCount count =
-        movieframes::CountFrames(planned.counter, planned.output, ProbeFor(encoderPath, job));
+    const movieframes::FrameCount count = movieframes::CountFrames(counter, movie, ProbeFor(encoderPath, job));
     QString problem = count.problem;
     if (problem.isEmpty())
         problem = encoder::MovieFrameProblem(count.frames, job.frames.size());
@@ -373,6 +382,14 @@ bool p3dAviCreator::CheckTheMovie(const QString& encoderPath, const encoder::Pla
         return false;
     }
     return true;
+}
+
+bool p3dAviCreator::UnblendTheWebpFrames(const QString& movie)
+{
+    const QString problem = webp::MarkFramesNotBlended(movie);
+    if (!problem.isEmpty())
+        Failed("CreateAVI", problem);
+    return problem.isEmpty();
 }
 
 movieframes::Probe p3dAviCreator::ProbeFor(const QString& encoderPath, JobRun& job)
@@ -419,10 +436,16 @@ void p3dAviCreator::ReportFailedMovie(const QString& encoderPath, JobRun& job)
         if (const auto unreadable = FirstBadFrame(encoderPath, job))
             Failed("CreateAVI", CannotBeRead(*unreadable), true);
     }
-    // and their headers read to find one of another size as shown, which some outputs cannot take.
+    // and their headers read to find one of another size as shown, which some outputs cannot take,
     if (job.plan.framesOfOneSize) {
         if (const auto mismatch = framechecks::FirstFrameOfAnotherSize(job.sources, framereading::ShownSizeOf))
             Failed("CreateAVI", framechecks::SizeMismatchText(*mismatch), true);
+    }
+    // or one turned otherwise than the frame before it.
+    if (job.plan.framesOfOneTurn) {
+        const auto turnOf = [](const QString& frame) { return framereading::LookOf(frame).turn; };
+        if (const auto turned = framechecks::FirstFrameTurnedOtherwise(job.sources, turnOf))
+            Failed("CreateAVI", framechecks::TurnChangeText(*turned), true);
     }
 }
 
@@ -450,14 +473,20 @@ std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFault
     const movieframes::Probe probe = ProbeFor(encoderPath, job);
     if (probe.path.isEmpty())
         return std::nullopt;
-    const movieframes::ProbeAnswer probed = movieframes::RunProbe(probe, encoder::FrameReportArgs(job.input.pattern));
-    if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
-        return std::nullopt;
+    // The series holds the frames found, in order, staged or not.
     const QStringList& found = job.sources;
-    const std::optional<encoder::DamagedFrame> damaged = encoder::FirstDamagedFrame(probed.answer, found.size());
+    if (!encoder::SeriesReportedWhole(job.input.extension)) {
+        for (int i = 0; i < found.size() && !Stopped(job); ++i) {
+            const QString frame = encoder::AsEncoderPath(job.frames[i]);
+            if (const auto damaged = movieframes::FirstDamageReported(probe, frame, 1))
+                return framereading::UnreadableFrame{found[i], damaged->said};
+        }
+        return std::nullopt;
+    }
+    const std::optional<encoder::DamagedFrame> damaged =
+        movieframes::FirstDamageReported(probe, job.input.pattern, found.size());
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
-    // The series holds the frames found, in order, staged or not.
     return framereading::UnreadableFrame{found[damaged->index], damaged->said};
 }
 
@@ -598,6 +627,7 @@ encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& re
 bool p3dAviCreator::JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job)
 {
     const QString failure = encoder::RunFailureReason(outcome);
+    job.framesReported = outcome.framesReported;
     if (failure.isEmpty() && job.partialFrame.isEmpty())
         job.partialFrame = outcome.partialFrame;
     if (!failure.isEmpty()) {

@@ -64,6 +64,7 @@ private:
         bool encoderFailed = false;   // the encoder ran and failed (not stopped on request)
         bool captureFailed = false;   // the encoder was not run: a capture file could not be opened
         QString partialFrame;         // what the encoder said when it seemed to read a frame only in part
+        int framesReported = -1;      // the last run's own frame count; -1: it printed none
         int stopSignal = 0;           // the signal that stopped the run, once noticed
         outputplace::PrivateFolder
             movie; // the private folder beside the output the encoder writes the movie in, once made
@@ -90,8 +91,11 @@ private:
     encoder::RunOutcome WatchTheEncoder(const encoder::RunRequest& request, JobRun& job);
     // The verdict on one run: logged, and noted for the user when it failed.
     bool JudgeTheRun(const encoder::RunOutcome& outcome, JobRun& job);
-    // The movie's own frame count, for containers that may keep fewer frames than they were given.
-    bool CheckTheMovie(const QString& encoderPath, const encoder::PlannedRun& planned, JobRun& job);
+    // The movie's own frame count, for containers that may keep fewer frames
+    // than they were given, and for runs that did not print their count.
+    bool CheckTheMovie(const QString& encoderPath, encoder::FrameCounter counter, const QString& movie, JobRun& job);
+    // A WebP's frames marked not to blend over the ones before them.
+    bool UnblendTheWebpFrames(const QString& movie);
     // ffprobe beside the encoder, else on the PATH, obeying the job's stop.
     movieframes::Probe ProbeFor(const QString& encoderPath, JobRun& job);
     // Moves the proven movie from its temporary file to the output path.

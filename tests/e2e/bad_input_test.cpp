@@ -247,7 +247,7 @@ TEST_P(BadInputTest, ToolReportsItAndTouchesNothingElse)
         for (int n = 0; n < recorded.size(); ++n) {
             SCOPED_TRACE("encoder call " + std::to_string(n + 1));
             // Exactly the expected frames are staged, in frame order, under the names the pattern gives.
-            const QStringList patternNames = NamesOfPattern(recorded[n].args.value(3), scene.frames.size());
+            const QStringList patternNames = NamesOfPattern(PatternOf(recorded[n].args), scene.frames.size());
             int staged = 0;
             for (const QString& name : recorded[n].names())
                 staged += name.startsWith("_console_pltImgTemp_") ? 1 : 0;
@@ -569,7 +569,7 @@ const BadInputCase kOutputCases[] = {
          s.output = "out/anim";
          s.basicArgs();
          s.console = Console::Failure;
-         s.log = QStringList{"~ -r 16 -i ", kExitCodeFailure, kEncoderFailed, kJobFailed};
+         s.log = QStringList{"~ -r 16 -reinit_filter 0 -i ", kExitCodeFailure, kEncoderFailed, kJobFailed};
      }},
     {"ExtensionOnlyGif", Encoder::Real, Runner::Caller,
      [](Scene& s) {
@@ -700,11 +700,11 @@ const BadInputCase kOptionCases[] = {
      }},
     {"SizeZeroMp4", Encoder::Real, Runner::Caller,
      [](Scene& s) {
-         // ffmpeg keeps the frames' own size for 0.
+         // The frames' own size for 0: the first frame's.
          s.threeFrames();
          s.output = "out/anim.mp4";
          s.basicArgs({"-IMG_DIM", "0", "0"});
-         s.log = QStringList{"~ scale=0:0 ", kRunner + "done"};
+         s.log = QStringList{"~ -vf scale=64:48:force_original_aspect_ratio=decrease,pad=64:48:", kRunner + "done"};
      }},
     {"SizeNegativeMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
@@ -722,7 +722,10 @@ const BadInputCase kOptionCases[] = {
      }},
     {"SizeAsOneArgumentMp4", Encoder::Fake, Runner::Caller,
      [](Scene& s) {
-         PassedValue(s, "out/anim.mp4", {"-IMG_DIM", "64x48"}, {"-vf", "scale=64:48"});
+         PassedValue(s, "out/anim.mp4", {"-IMG_DIM", "64x48"},
+                     {"-vf",
+                      "scale=64:48:force_original_aspect_ratio=decrease,pad=64:48:(ow-iw)/2:(oh-ih)/2:color=black:"
+                      "eval=frame,setsar=1"});
      }},
     {"DanglingFactor", Encoder::Fake, Runner::Caller,
      [](Scene& s) {

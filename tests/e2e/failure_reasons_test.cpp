@@ -20,6 +20,10 @@ using namespace e2e;
 
 namespace {
 
+const char* const kTurnChange =
+    "has another orientation tag than the frame before it: ffmpeg 5.1 builds its filters anew at such a frame, and "
+    "this "
+    "output type loses its palette or a frame there (turn the photos upright first, e.g. exiftran -ai)";
 const char* const kGifHelp = "\nUsage:\nExecutable InputFolder OutputFile <-FR value> \nFR - Frame Rate\n\n";
 
 QStringList JobArgs(const Workspace& ws, const QString& output, const QStringList& options = {})
@@ -194,10 +198,11 @@ TEST(OptionValue, SizeAsOneArgumentMakesAMovieOfThatSize)
 }
 
 // ---------------------------------------------------------------------------
-// Sizes as a viewer shows them: portrait photos stored sideways with an
-// orientation tag, which ffmpeg turns, then landscape ones.
+// Portrait photos stored sideways with an orientation tag, then landscape
+// ones without: ffmpeg 5.1 builds its filters anew at the first landscape,
+// and the GIF's palette is lost there. The run names that frame.
 
-TEST(FailureReason, FrameOfAnotherSizeAsShownAfterItsOrientation)
+TEST(FailureReason, FrameOfAnotherOrientationTagInAGif)
 {
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
@@ -209,8 +214,7 @@ TEST(FailureReason, FrameOfAnotherSizeAsShownAfterItsOrientation)
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, ws.out() + "/anim.gif"));
     ASSERT_TRUE(run.normalExit()) << run.describe();
     EXPECT_EQ(run.out.toStdString(), kFailureText);
-    const QString line = "frame " + ws.in()
-        + "/p_4.jpg is 320x240, but the series starts with 240x320 frames: a GIF needs frames of one size";
+    const QString line = "frame " + ws.in() + "/p_4.jpg " + kTurnChange;
     EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()), {kRunner + "failed: *", kCreator + "CreateAVI():" + line}));
     EXPECT_EQ(run.err.toStdString(), ErrorLine(line, ws.work()));
 }

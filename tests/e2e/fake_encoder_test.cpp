@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,10 @@ void PrintTo(const ArgListCase& c, std::ostream* out) { *out << c.name; }
 #define GIF_TIMING(factor) "settb=AVTB,setpts=" factor "*PTS,fps=25/" factor
 #define PALETTE_USE(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
 #define PALETTE_GEN(factor) GIF_TIMING(factor) ",scale=-1:-1:flags=lanczos,palettegen"
+// The fake frames are no images: only an MP4, with a size of its own, fits them.
+#define FIT(w, h)                                                                                                      \
+    "scale=" w ":" h ":force_original_aspect_ratio=decrease,pad=" w ":" h                                              \
+    ":(ow-iw)/2:(oh-ih)/2:color=black:eval=frame,setsar=1"
 #define THREE                                                                                                          \
     {                                                                                                                  \
         "frame_1.png", "frame_2.png", "frame_3.png"                                                                    \
@@ -140,15 +145,15 @@ const ArgListCase kArgListCases[] = {
      "in",
      THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.mp4", "-IMG_DIM", "801", "601"},
-     {{"-framerate", "16", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=802:602", "-pix_fmt", "yuv420p",
-       "@R@/out/anim.mp4"}}},
+     {{"-framerate", "16", "-reinit_filter", "0", "-i", STAGED, "-c:v", "libx264", "-vf", FIT("802", "602"), "-pix_fmt",
+       "yuv420p", "@R@/out/anim.mp4"}}},
     {"Mp4DefaultSize",
      "work",
      "in",
      THREE,
      {"@R@/work", "@R@/in", "@R@/out/anim.MP4", "-FR", "3"},
-     {{"-framerate", "3", "-i", STAGED, "-c:v", "libx264", "-vf", "scale=800:600", "-pix_fmt", "yuv420p",
-       "@R@/out/anim.MP4"}}},
+     {{"-framerate", "3", "-reinit_filter", "0", "-i", STAGED, "-c:v", "libx264", "-vf", FIT("800", "600"), "-pix_fmt",
+       "yuv420p", "@R@/out/anim.MP4"}}},
     {"Wmv",
      "work",
      "in",
@@ -226,8 +231,8 @@ const ArgListCase kArgListCases[] = {
      "in",
      THREE,
      {"work", "in", "out/a:b.mp4"},
-     {{"-framerate", "16", "-i", "work/_console_pltImgTemp_%1d.png", "-c:v", "libx264", "-vf", "scale=800:600",
-       "-pix_fmt", "yuv420p", "out/a:b.mp4"}}},
+     {{"-framerate", "16", "-reinit_filter", "0", "-i", "work/_console_pltImgTemp_%1d.png", "-c:v", "libx264", "-vf",
+       FIT("800", "600"), "-pix_fmt", "yuv420p", "out/a:b.mp4"}}},
     {"AbsolutePathWithColonKept",
      "work",
      "in",
@@ -291,8 +296,10 @@ TEST_P(ArgListTest, EncoderGetsExactlyTheseArguments)
         }
         EXPECT_EQ(ToStd(args), ToStd(expected));
         // The frames the input pattern names are there while the encoder runs.
-        const QStringList expectedFrames = NamesOfPattern(recorded[n].args.value(3), static_cast<int>(c.frames.size()));
-        ASSERT_EQ(expectedFrames.size(), static_cast<int>(c.frames.size())) << recorded[n].args.value(3).toStdString();
+        const QStringList expectedFrames =
+            NamesOfPattern(PatternOf(recorded[n].args), static_cast<int>(c.frames.size()));
+        ASSERT_EQ(expectedFrames.size(), static_cast<int>(c.frames.size()))
+            << PatternOf(recorded[n].args).toStdString();
         for (const QString& frame : expectedFrames)
             EXPECT_NE(recorded[n].entry(frame), nullptr) << frame.toStdString() << " missing during the call";
     }
@@ -808,6 +815,8 @@ const ProgressCase kProgressCases[] = {
     {"OutputGrowingEverySecondUnderTwoSeconds", "grower", "2", "5"},
     // Silent, but opening one frame after another (three frames, a second each).
     {"FramesOpenedInTurnUnderTwoSeconds", "reader", "2", "0"},
+    // Silent, opening nothing, writing nothing, but working (a GIF's palette run over large JPEGs).
+    {"ProcessorTimeForTenSecondsUnderThreeSeconds", "burner", "3", "10"},
 };
 
 class ProgressTest : public FakeEncoderTest, public ::testing::WithParamInterface<ProgressCase> {};
@@ -956,15 +965,48 @@ TEST_P(GifCheckTest, GifMustHoldTheFramesHandedOver)
 INSTANTIATE_TEST_SUITE_P(FakeEncoderGifCheck, GifCheckTest, ::testing::ValuesIn(kGifCheckCases),
                          [](const ::testing::TestParamInfo<GifCheckCase>& info) { return info.param.name; });
 
-// The other classic types are not counted afterwards: the encoder's own count tells.
-TEST_F(FakeEncoderTest, AviWmvAndMp4AreNotCountedAfterwards)
+// The other classic types are not counted afterwards where the encoder's own
+// count tells; where it printed none, ffprobe counts the movie.
+TEST_F(FakeEncoderTest, AviWmvAndMp4AreCountedAfterwardsOnlyWithoutTheEncodersCount)
 {
     addFrames(kThreeFrames);
     for (const char* output : {"anim.avi", "anim.wmv", "anim.mp4"}) {
-        const ToolRun run = runTool(basicArgs(output), {{"FAKE_FFPROBE_PACKETS", "0"}});
-        EXPECT_EQ(run.out.toStdString(), kSuccessText) << output << run.describe();
+        SCOPED_TRACE(output);
+        const ToolRun counted =
+            runTool(basicArgs(output), {{"FAKE_FFMPEG_MODE", "counted"}, {"FAKE_FFPROBE_PACKETS", "0"}});
+        EXPECT_EQ(counted.out.toStdString(), kSuccessText) << counted.describe();
+        EXPECT_FALSE(QFileInfo::exists(record + "/probe.args"));
+        ASSERT_TRUE(QFile::remove(ws.out() + "/" + output));
+
+        const ToolRun silent = runTool(basicArgs(output), {{"FAKE_FFMPEG_MODE", "ok"}, {"FAKE_FFPROBE_PACKETS", "0"}});
+        EXPECT_EQ(silent.out.toStdString(), kFailureText) << silent.describe();
+        EXPECT_TRUE(log().contains(kCreator + "CreateAVI():the movie holds 0 of 3 frames"));
+        EXPECT_TRUE(QFile::remove(record + "/probe.args"));
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
     }
-    EXPECT_FALSE(QFileInfo::exists(record + "/probe.args"));
+}
+
+// An encoder that ends with 0, prints no count and writes random bytes:
+// ffprobe cannot read them as a movie, and the run fails leaving nothing.
+TEST_F(FakeEncoderTest, SilentGarbageIsNoMovie)
+{
+    const QString realProbe = QStandardPaths::findExecutable("ffprobe");
+    if (realProbe.isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(QFile::remove(bin + "/ffprobe"));
+    ASSERT_TRUE(QFile::link(realProbe, bin + "/ffprobe"));
+    addFrames(kThreeFrames);
+    for (const char* output : {"anim.avi", "anim.wmv", "anim.mp4"}) {
+        SCOPED_TRACE(output);
+        const ToolRun run = runTool(basicArgs(output), {{"FAKE_FFMPEG_MODE", "garbage"}});
+        EXPECT_EQ(run.out.toStdString(), kFailureText) << run.describe();
+        bool notCounted = false;
+        for (const QString& message : log())
+            notCounted =
+                notCounted || message.startsWith(kCreator + "CreateAVI():the movie's frames could not be counted: ");
+        EXPECT_TRUE(notCounted) << log().join('\n').toStdString();
+        EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1040,13 +1040,12 @@ INSTANTIATE_TEST_SUITE_P(RealEncoderOutputTypes, OutputTypeTest, ::testing::Valu
                          [](const ::testing::TestParamInfo<OutputTypeCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// A failure says why: frames that change size mid-series cannot make a GIF;
-// the log carries the encoder's own error and names the frame of another
-// size, and standard error tells the user in one line.
+// Frames that change size mid-series make one GIF of the first frame's size,
+// whatever the size option says (it is an MP4's): the others are fitted in.
 
-class FailureReasonTest : public ::testing::TestWithParam<std::vector<const char*>> {};
+class FramesOfTwoSizesTest : public ::testing::TestWithParam<std::vector<const char*>> {};
 
-TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
+TEST_P(FramesOfTwoSizesTest, MakeOneGifOfTheFirstFramesSize)
 {
     Workspace ws;
     ASSERT_TRUE(ws.isValid());
@@ -1057,28 +1056,15 @@ TEST_P(FailureReasonTest, FramesOfTwoSizesCannotMakeAGif)
         << errors.toStdString();
     const ToolRun run = RunProgram(BuiltTool(), JobArgs(ws, "anim.gif", GetParam()));
     ASSERT_TRUE(run.normalExit()) << run.describe();
-    EXPECT_EQ(run.out.toStdString(), kFailureText);
-
-    const QString sizeLine = "frame " + ws.in()
-        + "/p_4.png is 240x320, but the series starts with 320x240 frames: a GIF needs frames of one size";
-    EXPECT_TRUE(LogHoldsInOrder(LogIn(ws.work()),
-                                {kRunner
-                                     + "failed: the encoder ended with exit code 1: Error while filtering: Internal "
-                                       "bug, should not have happened",
-                                 kCreator + "CreateAVI():" + sizeLine}));
-    // -IMG_DIM, which a GIF does not read, is named first.
-    const QString ignored = GetParam().empty()
-        ? QString()
-        : "PellixAnimationConsole: -IMG_DIM 320 240 has no effect on a GIF (it keeps the frames' own size: -IMG_DIM "
-          "sizes an MP4 only, so scale the frames to change it)\n";
-    EXPECT_EQ(
-        run.err.toStdString(),
-        (ignored + "PellixAnimationConsole: " + sizeLine + " (the run log is " + ws.work() + "/" + kLogName + ")\n")
-            .toStdString());
-    EXPECT_EQ(ToStd(FolderEntries(ws.out())), ToStd({}));
+    EXPECT_EQ(run.out.toStdString(), kSuccessText) << run.describe();
+    const Probe probe = ProbeVideo(ws.out() + "/anim.gif");
+    ASSERT_TRUE(probe.errors.isEmpty()) << probe.errors.toStdString();
+    EXPECT_EQ(probe.frames, 6);
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 240);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealEncoderFailureReason, FailureReasonTest,
+INSTANTIATE_TEST_SUITE_P(RealEncoderFramesOfTwoSizes, FramesOfTwoSizesTest,
                          ::testing::Values(std::vector<const char*>{},
                                            std::vector<const char*>{"-IMG_DIM", "320", "240"}));
 

@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,110 @@ TEST(EncoderArgs, ListsOfEveryOutputType)
          {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", "settb=AVTB,setpts=1*PTS,fps=16/1", "-plays", "0",
           "/data/out/a.apng"}},
     });
+}
+
+// With a fit, every list scales and pads its frames first; a list without
+// a filter of its own gets one right before its output.
+TEST(EncoderArgs, ListsWithAFitFitTheirFramesFirst)
+{
+    const encoder::Fit fit{320, 240, false};
+    const QString fitted =
+        "scale=320:240:force_original_aspect_ratio=decrease,pad=320:240:(ow-iw)/2:(oh-ih)/2:color=black:eval=frame,"
+        "setsar=1";
+    const QString inColour = fitted + "," + encoder::NoGreyOrPaletteFilter();
+    ExpectLists({
+        {"gif palette run",
+         [&] { return encoder::GifPaletteArgs(kPattern, 1.0f, kPalette, fit); },
+         {"-v", "warning", "-i", kPattern, "-vf",
+          fitted + ",settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos,palettegen", "-y", kPalette}},
+        {"gif palette-use run",
+         [&] { return encoder::GifPaletteUseArgs(kPattern, kPalette, 1.0f, kOutput, fit); },
+         {"-v", "warning", "-i", kPattern, "-i", kPalette, "-lavfi",
+          fitted + ",settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y",
+          kOutput}},
+        {"avi",
+         [&] { return encoder::AviArgs(kPattern, 16, "/data/out/a.avi", fit); },
+         {"-framerate", "16", "-i", kPattern, "-q:v", "2", "-c:v", "msmpeg4v3", "-pix_fmt", "yuv420p", "-vf", fitted,
+          "/data/out/a.avi"}},
+        {"wmv",
+         [&] { return encoder::WmvArgs(kPattern, 16, "/data/out/a.wmv", fit); },
+         {"-framerate", "16", "-i", kPattern, "-qscale", "1", "-vcodec", "msmpeg4v3", "-vf", fitted,
+          "/data/out/a.wmv"}},
+        {"mp4: the fit in the place of the scale",
+         [&] { return encoder::Mp4Args(kPattern, 16, 800, 600, "/data/out/a.mp4", fit); },
+         {"-framerate", "16", "-i", kPattern, "-c:v", "libx264", "-vf", fitted, "-pix_fmt", "yuv420p",
+          "/data/out/a.mp4"}},
+        {"fallback: no grey or palette format",
+         [&] { return encoder::FallbackArgs(kPattern, 16, 1.0f, "/data/out/a.mkv", fit); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", inColour + ",settb=AVTB,setpts=1*PTS,fps=16/1",
+          "/data/out/a.mkv"}},
+        {"webp",
+         [&] { return encoder::WebpArgs(kPattern, 16, 1.0f, "/data/out/a.webp", fit); },
+         {"-r", "16", "-i", kPattern, "-c:v", "libwebp", "-lossless", "0", "-quality", "90", "-compression_level", "4",
+          "-loop", "0", "-filter:v", fitted + ",settb=AVTB,setpts=1*PTS,fps=16/1", "/data/out/a.webp"}},
+        {"apng: no grey or palette format",
+         [&] { return encoder::ApngArgs(kPattern, 16, 1.0f, "/data/out/a.apng", fit); },
+         {"-r", "16", "-i", kPattern, "-qscale", "1", "-filter:v", inColour + ",settb=AVTB,setpts=1*PTS,fps=16/1",
+          "-plays", "0", "/data/out/a.apng"}},
+    });
+    EXPECT_EQ(encoder::FitFilter({640, 360, true}).toStdString(),
+              "scale=640:360:force_original_aspect_ratio=decrease,pad=640:360:(ow-iw)/2:(oh-ih)/2:color=black@0:"
+              "eval=frame,setsar=1");
+    EXPECT_EQ(encoder::NoGreyOrPaletteFilter().toStdString(),
+              "noformat=pix_fmts=gray|gray9be|gray9le|gray10be|gray10le|gray12be|gray12le|gray14be|gray14le|gray16be|"
+              "gray16le|grayf32be|grayf32le|ya8|ya16be|ya16le|pal8|monob|monow");
+}
+
+// The frame the frames are fitted into: an MP4's own size (a side of 0 the
+// first frame's), every other type's the first frame's as shown.
+TEST(EncoderFit, OutputSizeWhereSetOtherwiseTheFirstFrames)
+{
+    const struct {
+        const char* name;
+        OutputType type;
+        int width, height;
+        QSize first;
+        bool alpha;
+        std::optional<encoder::Fit> fit;
+    } cases[] = {
+        {"mp4 default size, first frame 1280x720",
+         OutputType::Mp4,
+         800,
+         600,
+         {1280, 720},
+         false,
+         encoder::Fit{800, 600, false}},
+        {"mp4, first frame unknown", OutputType::Mp4, 800, 600, QSize(), false, encoder::Fit{800, 600, false}},
+        {"mp4 0 0: the first frame's", OutputType::Mp4, 0, 0, {1280, 720}, true, encoder::Fit{1280, 720, true}},
+        {"mp4 0 600: the first frame's width",
+         OutputType::Mp4,
+         0,
+         600,
+         {1280, 720},
+         false,
+         encoder::Fit{1280, 600, false}},
+        {"mp4 0 0, first frame unknown", OutputType::Mp4, 0, 0, QSize(), false, std::nullopt},
+        {"gif: the first frame's, the size option aside",
+         OutputType::Gif,
+         800,
+         600,
+         {3024, 4032},
+         false,
+         encoder::Fit{3024, 4032, false}},
+        {"webp with alpha", OutputType::WebP, 800, 600, {64, 48}, true, encoder::Fit{64, 48, true}},
+        {"avi, first frame unknown", OutputType::Avi, 800, 600, QSize(), false, std::nullopt},
+        {"fallback, an empty first frame", OutputType::Fallback, 800, 600, QSize(0, 0), false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<encoder::Fit> fit = encoder::FitFor(c.type, c.width, c.height, c.first, c.alpha);
+        ASSERT_EQ(fit.has_value(), c.fit.has_value());
+        if (fit) {
+            EXPECT_EQ(fit->width, c.fit->width);
+            EXPECT_EQ(fit->height, c.fit->height);
+            EXPECT_EQ(fit->transparentPadding, c.fit->transparentPadding);
+        }
+    }
 }
 
 TEST(EncoderArgs, GifFramesAreReadAsAnImageSeriesOthersAsBefore)
@@ -715,6 +821,10 @@ TEST(EncoderRunFailure, PartialFrameIsTheFirstLineSayingSo)
          "[swscaler @ 0x1] deprecated pixel format used, make sure you did set range correctly\n"
          "    Last message repeated 3 times\nframe=   12 fps=0.0 q=-0.0 Lsize=  52kB\n",
          ""},
+        {"damaged GIF data", "[gif @ 0x1] LZW decode failed\nframe=   12 fps=0.0 q=-0.0 Lsize=  52kB\n",
+         "LZW decode failed"},
+        {"damaged TIFF data", "[tiff @ 0x1] Copy went out of bounds\n", "Copy went out of bounds"},
+        {"damaged TIFF runs", "[tiff @ 0x1] Run went out of bounds\n", "Run went out of bounds"},
         {"a frame not decoded is another matter",
          "[png @ 0x1] chunk too big\nError while decoding stream #0:0: Invalid data found when processing input\n", ""},
     };
@@ -854,11 +964,15 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
          641,
          481,
          {}},
-        // Only the MP4 makes the size even, and the job keeps it so.
+        // Only the MP4 makes the size even, and the job keeps it so; it has a
+        // size of its own, so it fits its frames into it even when the first
+        // frame's size is unknown.
         {"mp4",
          OutputType::Mp4,
          "/o/a.mp4",
-         {{encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4"), "/o/a.mp4", true, none}},
+         {{QStringList{"-framerate", "10", "-reinit_filter", "0"}
+               + encoder::Mp4Args(kPattern, 10, 642, 482, "/o/a.mp4", encoder::Fit{642, 482, false}).mid(2),
+           "/o/a.mp4", true, none}},
          642,
          482,
          {}},
@@ -908,8 +1022,10 @@ TEST(EncoderPlan, RunsOfEveryOutputType)
         EXPECT_EQ(plan.width, c.width);
         EXPECT_EQ(plan.height, c.height);
         EXPECT_EQ(Joined(plan.intermediateFiles), Joined(c.intermediate));
-        // Only a GIF cannot change its frame size; a failed one looks for the frame that does.
+        // Only a GIF without a fit cannot change its frame size; a failed one looks for the frame that does.
         EXPECT_EQ(plan.framesOfOneSize, c.type == OutputType::Gif);
+        // The types whose filters keep frames (the palette, the frame rate) cannot take a change of orientation tag.
+        EXPECT_EQ(plan.framesOfOneTurn, plan.runs.last().args.join(' ').contains("fps="));
         // The finished movie replaces a file at the output path exactly where the encoder would: its lists carry "-y".
         EXPECT_EQ(plan.replacesOutput, plan.runs.last().args.contains("-y"));
         EXPECT_EQ(plan.replacesOutput, encoder::ReplacesExistingOutput(c.type));
@@ -934,15 +1050,79 @@ TEST(EncoderPlan, GifFramesGetTheirInputOptionsInEveryRun)
               Joined({"-v", "warning", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-i", kPalette, "-lavfi",
                       "settb=AVTB,setpts=1*PTS,fps=25/1,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse", "-y",
                       "/o/a.gif"}));
-    values.outputFile = "/o/a.mp4";
-    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
-              Joined({"-framerate", "16", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-c:v", "libx264", "-vf",
-                      "scale=800:600", "-pix_fmt", "yuv420p", "/o/a.mp4"}));
+    values.outputFile = "/o/a.avi";
+    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Avi, values).runs[0].args),
+              Joined({"-framerate", "16", "-f", "image2", "-c:v", "gif", "-i", values.pattern, "-q:v", "2", "-c:v",
+                      "msmpeg4v3", "-pix_fmt", "yuv420p", "/o/a.avi"}));
 
     values.frameExtension = "png";
     values.pattern = kPattern;
-    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Mp4, values).runs[0].args),
-              Joined(encoder::Mp4Args(kPattern, 16, 800, 600, "/o/a.mp4")));
+    EXPECT_EQ(Joined(encoder::PlanRuns(OutputType::Avi, values).runs[0].args),
+              Joined(encoder::AviArgs(kPattern, 16, "/o/a.avi")));
+}
+
+// With the first frame's size known, every run of every type fits its frames
+// on a filter graph that ffmpeg keeps: "-reinit_filter 0" right before the
+// pattern's "-i" (after the GIF frames' own options), and a GIF takes frames
+// of any size.
+TEST(EncoderPlan, FramesOfAKnownFirstSizeAreFittedOnAKeptFilterGraph)
+{
+    encoder::JobValues values;
+    values.pattern = "/w/_console_pltImgTemp_%2d.gif";
+    values.paletteFile = kPalette;
+    values.frameExtension = "gif";
+    values.firstFrameShown = QSize(240, 320);
+    values.firstFrameHasAlpha = true;
+    const encoder::Fit fit{240, 320, true};
+    const QStringList before = {"-reinit_filter", "0", "-f", "image2", "-c:v", "gif"};
+    for (const OutputType type : {OutputType::Gif, OutputType::Avi, OutputType::Wmv, OutputType::WebP, OutputType::Apng,
+                                  OutputType::Fallback}) {
+        values.outputFile = "/o/a";
+        const encoder::Plan plan = encoder::PlanRuns(type, values);
+        ASSERT_TRUE(plan.fit.has_value());
+        EXPECT_EQ(plan.fit->width, 240);
+        EXPECT_EQ(plan.fit->height, 320);
+        EXPECT_FALSE(plan.framesOfOneSize);
+        for (const encoder::PlannedRun& run : plan.runs) {
+            const int input = run.args.indexOf(values.pattern) - 1;
+            ASSERT_GE(input, before.size());
+            EXPECT_EQ(Joined(run.args.mid(input - before.size(), before.size() + 1)),
+                      Joined(before + QStringList{"-i"}));
+            EXPECT_EQ(run.args.count("-reinit_filter"), 1);
+            EXPECT_EQ(std::count_if(run.args.cbegin(), run.args.cend(),
+                                    [&](const QString& arg) { return arg.contains(encoder::FitFilter(fit)); }),
+                      1);
+        }
+        // Only a WebP's frames are marked not to blend afterwards.
+        EXPECT_EQ(plan.runs.last().unblendWebpFrames, type == OutputType::WebP);
+    }
+    // An MP4 fits into its own size.
+    values.width = 1280;
+    values.height = 720;
+    values.outputFile = "/o/a.mp4";
+    const encoder::Plan mp4 = encoder::PlanRuns(OutputType::Mp4, values);
+    ASSERT_TRUE(mp4.fit.has_value());
+    EXPECT_EQ(mp4.fit->width, 1280);
+    EXPECT_EQ(mp4.fit->height, 720);
+}
+
+// Runs that print their frame count are counted afterwards only when they did not.
+TEST(EncoderPlan, CounterAfterTheRun)
+{
+    const auto counter = [](bool reports, encoder::FrameCounter planned, int reported) {
+        encoder::PlannedRun run;
+        run.reportsFrameCount = reports;
+        run.counter = planned;
+        return encoder::CounterAfterTheRun(run, reported);
+    };
+    using encoder::FrameCounter;
+    EXPECT_EQ(counter(true, FrameCounter::None, 12), FrameCounter::None);
+    EXPECT_EQ(counter(true, FrameCounter::None, 0), FrameCounter::None);
+    EXPECT_EQ(counter(true, FrameCounter::None, -1), FrameCounter::Ffprobe);
+    EXPECT_EQ(counter(false, FrameCounter::None, -1), FrameCounter::None); // the GIF palette
+    EXPECT_EQ(counter(false, FrameCounter::GifBlocks, -1), FrameCounter::GifBlocks);
+    EXPECT_EQ(counter(true, FrameCounter::WebpChunks, -1), FrameCounter::WebpChunks);
+    EXPECT_EQ(counter(true, FrameCounter::Ffprobe, 12), FrameCounter::Ffprobe);
 }
 
 TEST(EncoderPlan, PalettePathKeepsItsPercentAndGetsDotSlashBeforeADash)

@@ -190,6 +190,31 @@ TEST(FrameSizes, FirstFrameOfAnotherSizeIsNamedWithBothSizes)
     }
 }
 
+// ffmpeg 5.1 builds its filters anew wherever a frame is turned otherwise
+// than the one before it; the first such frame is named.
+TEST(FrameTurns, FirstFrameTurnedOtherwiseThanTheOneBeforeIt)
+{
+    const QMap<QString, int> turns = {{"/in/l_1.jpg", 0}, {"/in/l_2.jpg", 0}, {"/in/p_1.jpg", 7}, {"/in/p_2.jpg", 7}};
+    const framechecks::TurnOf turnOf = [&turns](const QString& frame) { return turns.value(frame); };
+    const struct {
+        const char* name;
+        QStringList frames;
+        const char* turned; // "" when none
+    } cases[] = {
+        {"all upright", {"/in/l_1.jpg", "/in/l_2.jpg"}, ""},
+        {"all turned alike", {"/in/p_1.jpg", "/in/p_2.jpg"}, ""},
+        {"portraits, then a landscape", {"/in/p_1.jpg", "/in/p_2.jpg", "/in/l_1.jpg"}, "/in/l_1.jpg"},
+        {"a landscape, then portraits", {"/in/l_1.jpg", "/in/p_1.jpg", "/in/p_2.jpg"}, "/in/p_1.jpg"},
+        {"no frames", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(framechecks::FirstFrameTurnedOtherwise(c.frames, turnOf).value_or(QString()).toStdString(), c.turned);
+    }
+    EXPECT_TRUE(framechecks::TurnChangeText("/in/l_1.jpg")
+                    .startsWith("frame /in/l_1.jpg has another orientation tag than the frame before it: "));
+}
+
 TEST(ProductFrames, EncoderMustReadExactlyTheFramesFound)
 {
     const QString w = "/w";

@@ -3,6 +3,7 @@
 #include "support/DeclaredPng.h"
 #include "support/OrientedJpeg.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -47,6 +48,41 @@ TEST_F(FrameFiles, ShownSizeTurnsByTheOrientationTag)
         EXPECT_EQ(framereading::ShownSizeOf(photo), c.shown);
     }
     EXPECT_FALSE(framereading::ShownSizeOf(Write("text.png", "hello")).isValid());
+}
+
+// The first frame's header tells what the frames are fitted into, and whether the padding is see-through.
+TEST_F(FrameFiles, LookTellsTheShownSizeAndAlpha)
+{
+    const auto png = [](QImage::Format format) {
+        QImage image(QSize(20, 10), format);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize shown;
+        bool alpha;
+    } cases[] = {
+        {"rgba.png", png(QImage::Format_ARGB32), {20, 10}, true},
+        {"rgb.png", png(QImage::Format_RGB32), {20, 10}, false},
+        {"grey.png", png(QImage::Format_Grayscale8), {20, 10}, false},
+        {"portrait.jpg", JpegWithOrientation({320, 240}, 6), {240, 320}, false},
+        {"empty.png", "", QSize(), false},
+        {"text.png", "hello", QSize(), false},
+        // A JPEG reader whose header read failed is asked nothing more.
+        {"text.jpeg", "image bytes of text.jpeg", QSize(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const framereading::FrameLook look = framereading::LookOf(Write(c.name, c.bytes));
+        EXPECT_EQ(look.shown, c.shown);
+        EXPECT_EQ(look.hasAlpha, c.alpha);
+    }
 }
 
 TEST_F(FrameFiles, ContentIsToldFromTheBytesNotTheName)

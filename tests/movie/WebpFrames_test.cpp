@@ -194,4 +194,39 @@ TEST(WebpFrames, AMissingFileIsUnreadable)
     EXPECT_TRUE(result.problem.contains("missing.webp cannot be opened")) << result.problem.toStdString();
 }
 
+// Every frame of an animation gets its "do not blend" bit, its other flags
+// and every other byte kept; anything that is no whole animation is left as
+// it is.
+TEST(WebpFrames, FramesMarkedNotToBlend)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto marked = [&](const QByteArray& bytes, QByteArray* after) {
+        QFile file(dir.filePath("m.webp"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const QString problem = webp::MarkFramesNotBlended(file.fileName());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        *after = file.readAll();
+        return problem;
+    };
+    QByteArray three = Animation(3);
+    three[FrameAt(1) + 8 + webp::kAnmfFlagsAt] = '\x01'; // disposed to the background already
+    QByteArray expected = three;
+    for (int i = 0; i < 3; ++i)
+        expected[FrameAt(i) + 8 + webp::kAnmfFlagsAt] = char(expected[FrameAt(i) + 8 + webp::kAnmfFlagsAt] | 0x02);
+    QByteArray after;
+    EXPECT_EQ(marked(three, &after).toStdString(), "");
+    EXPECT_EQ(after.toHex().toStdString(), expected.toHex().toStdString());
+    EXPECT_EQ(webp::CountFrames(after).frames, 3);
+
+    for (const QByteArray& untouched :
+         {three.left(FrameAt(2) + 20), Riff(Chunk("VP8 ", QByteArray(10, 'v'))), QByteArray("not a webp")}) {
+        EXPECT_EQ(marked(untouched, &after).toStdString(), "");
+        EXPECT_EQ(after.toHex().toStdString(), untouched.toHex().toStdString());
+    }
+    EXPECT_TRUE(webp::MarkFramesNotBlended(dir.filePath("missing/m.webp")).contains("cannot be opened"));
+}
+
 } // namespace

@@ -114,6 +114,8 @@ void WriteFakeFrames(const QString& folder, const QStringList& names)
     }
 }
 
+QString PatternOf(const QStringList& args) { return args.value(args.indexOf("-i") + 1); }
+
 QStringList NamesOfPattern(const QString& pattern, int count)
 {
     const QRegularExpressionMatch field = QRegularExpression("^(.*)%(\\d+)d(.*)$").match(pattern.section('/', -1));

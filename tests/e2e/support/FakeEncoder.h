@@ -52,6 +52,9 @@ QString Cksum(const QString& path);
 // enough for the fake encoder, which never decodes them.
 void WriteFakeFrames(const QString& folder, const QStringList& names);
 
+// The input pattern of an encoder call: the argument after its first "-i".
+QString PatternOf(const QStringList& args);
+
 // The file names an input pattern stands for, numbers 1 to count: "%%" is a
 // literal "%", and "%Nd" the number zero-padded to N digits. Empty when the
 // pattern's file name has no number field.

@@ -22,6 +22,12 @@
 #             end-of-file refuse and exit 1, as ffmpeg does
 #   slow      pause, then as ok
 #   stats     print a statistics line "frame=    2 ..." as ffmpeg does, then as slow
+#   counted   print a statistics line with the count of the frames handed
+#             over, as ffmpeg does at its end, then as ok
+#   garbage   write 4 KiB of random bytes as the output, print nothing, exit 0
+#   burner    use the processor for $FAKE_FFMPEG_SECONDS seconds (default 45)
+#             without a word, a file or a frame opened, then write the output
+#             (not a GIF) and exit 0
 #   openframe keep the highest-numbered staged frame of $FAKE_FFMPEG_WATCH open, then as slow
 #   nooutput  write nothing, exit 0
 #   empty     leave an empty output file, exit 0
@@ -184,6 +190,18 @@ stats)
     pause
     write_output
     exit 0 ;;
+counted)
+    printf 'frame=%5d fps=0.0 q=-0.0 Lsize=       1kB time=00:00:00.12 bitrate=N/A speed=   0x    \n' \
+        "$(frames_handed_over)" >&2
+    write_output
+    exit 0 ;;
+garbage)
+    head -c 4096 /dev/urandom > "$output"
+    exit 0 ;;
+burner)
+    # bash counts the seconds itself: the loop runs in this very process, forking nothing.
+    exec bash -c 'end=$((SECONDS + $1)); while [ "$SECONDS" -lt "$end" ]; do :; done; echo burnt > "$2"' \
+        burner "${FAKE_FFMPEG_SECONDS:-45}" "$output" ;;
 openframe)
     for frame in "$watch"/_console_pltImgTemp_*; do :; done
     exec 3< "$frame"
