@@ -43,7 +43,8 @@ ProbeAnswer RunProbe(const Probe& probe, const QStringList& args)
     request.errorCapture = messages.path();
     request.limitMs = probe.limitMs;
     ProbeAnswer probed;
-    probed.outcome = encoder::RunWatched(request, probe.stopRequested);
+    probed.outcome = probe.runner ? probe.runner->Run(request, probe.stopRequested, {})
+                                  : encoder::RunWatched(request, probe.stopRequested);
     probed.answer = answer.ReadAll();
     probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
     if (probed.outcome.stopRequested)

@@ -20,11 +20,13 @@ struct FrameCount {
 };
 
 // What ffprobe needs: its path (empty when there is none), the time it may
-// stay silent, and the stop request it obeys.
+// stay silent, the stop request it obeys, and what runs it (RunWatched when
+// none is given).
 struct Probe {
     QString path;
     int limitMs = 0;
     encoder::StopRequested stopRequested;
+    encoder::Runner* runner = nullptr;
 };
 
 // What ffprobe answered on standard output and said on standard error, and
