@@ -64,7 +64,10 @@ public:
         requests.push_back(request);
         if (stop && stop())
             return Stopped();
-        return behave(request);
+        encoder::RunOutcome outcome = behave(request);
+        // The real runner looks for a stop until the program has ended.
+        outcome.stopRequested = outcome.stopRequested || (stop && stop());
+        return outcome;
     }
     static encoder::RunOutcome Stopped()
     {
@@ -158,6 +161,19 @@ struct JobBench {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
     moviejob::JobOutcome Run() { return moviejob::RunJob(spec, services); }
+    std::string LogText() const
+    {
+        std::string text;
+        for (const std::string& line : log.lines)
+            text += line + "\n";
+        return text;
+    }
+
+    ~JobBench()
+    {
+        // A name that is not valid UTF-8 is one QTemporaryDir cannot remove.
+        ::unlink((QFile::encodeName(in) + "/f\xe9te_1.png").constData());
+    }
 
     QTemporaryDir root;
     QString work, in, out;
@@ -289,10 +305,13 @@ const FailureCase kFailureCases[] = {
     {"StopWhileStaging", [](JobBench& b) { b.stop.askedBeforeStop = 1; }, FailureKind::Stopped, "stopped by SIGTERM"},
     {"StopWhileEncoding",
      [](JobBench& b) {
-         // The signal comes while the encoder runs, which then ends stopped.
-         b.runner.behave = [&b](const encoder::RunRequest&) {
-             b.stop.askedBeforeStop = 0;
-             return FakeRunner::Stopped();
+         // The signal comes while the encoder runs, and reaches it too.
+         FakeStop* stop = &b.stop;
+         b.runner.behave = [stop](const encoder::RunRequest&) {
+             stop->askedBeforeStop = 0;
+             encoder::RunOutcome killed;
+             killed.crashed = true;
+             return killed;
          };
      },
      FailureKind::Stopped, "stopped by SIGTERM"},
@@ -319,7 +338,7 @@ TEST_P(MovieJobFailureTest, FailsWithItsKindAndLeavesNothingOfItsOwn)
 
     EXPECT_FALSE(outcome.made);
     ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_EQ(int(outcome.failure->kind), int(c.kind)) << outcome.failure->text.toStdString();
+    EXPECT_EQ(int(outcome.failure->kind), int(c.kind)) << outcome.failure->text.toStdString() << "\n" << b.LogText();
     const QString told = moviejob::MessageForUser(outcome);
     EXPECT_TRUE(told.contains(c.toldContains)) << told.toStdString();
     // The output path holds what it held, or what another job put there; no private folder stays.
