@@ -299,6 +299,7 @@ std::string ParseProblemText(const Parsed& parsed)
 Parsed ParseArguments(int argc, const char* const* argv)
 {
     Options options;
+    options.workFolder = QString::fromUtf8(argv[1]);
     options.inputFolder = QString::fromUtf8(argv[2]);
     options.outputFile = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
     std::optional<BadValue> firstBad;

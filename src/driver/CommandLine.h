@@ -3,6 +3,7 @@
 #include "driver/Usage.h"
 #include "movie/EncoderCommand.h"
 #include "movie/EncoderSettings.h"
+#include "movie/JobSpec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,15 +17,9 @@
 // without logging or touching any global.
 namespace commandline {
 
-// The job's settings, starting from the job's own defaults.
-struct Options {
-    QString inputFolder;
-    QString outputFile; // empty without a third argument
-    int frameRate = encoder::kDefaultFrameRate;
-    float scaleFactor = encoder::kDefaultScaleFactor;
-    int imageWidth = encoder::kDefaultWidth;
-    int imageHeight = encoder::kDefaultHeight;
-    bool pellixImages = false;
+// The job's settings as the command line gives them, starting from the job's
+// own defaults, and what of the command line the job will not use.
+struct Options : JobSpec {
     // The last occurrence of each option given, in the order they first
     // appear: which option, and the argument and its values as given
     // ("-FRAMES 10").

@@ -101,10 +101,10 @@ public:
     Job(const JobSpec& spec, JobServices& services)
         : m_spec(spec)
         , m_services(services)
-        , m_type(OutputTypeOf(spec.output))
+        , m_type(OutputTypeOf(spec.outputFile))
     {
-        m_outcome.width = spec.width;
-        m_outcome.height = spec.height;
+        m_outcome.width = spec.imageWidth;
+        m_outcome.height = spec.imageHeight;
     }
 
     JobOutcome Run();
@@ -183,7 +183,7 @@ JobOutcome Job::Run()
         m_outcome.failure = staged.failure();
         return std::move(m_outcome);
     }
-    m_run.frames = m_spec.productFrames ? m_run.sources : staged->paths();
+    m_run.frames = m_spec.pellixImages ? m_run.sources : staged->paths();
     if (Stopped())
         return Finish(*staged, Ending::Stopped, std::nullopt);
     const Result<QString> encoderPath = PrepareTheRuns();
@@ -207,7 +207,7 @@ Result<staging::StagedCopies> Job::FindAndStage()
     if (const Step checked = CheckTheFrames(*found); !checked)
         return checked.failure();
     m_run.sources = *found;
-    if (m_spec.productFrames || Stopped())
+    if (m_spec.pellixImages || Stopped())
         return staging::StagedCopies();
     return RenameTheImageFiles();
 }
@@ -215,7 +215,7 @@ Result<staging::StagedCopies> Job::FindAndStage()
 Step Job::RefusedSettings()
 {
     for (const QString& problem : {encoder::TimeFactorProblem(m_spec.scaleFactor, m_type),
-                                   encoder::NumberFieldProblem(m_spec.output, m_spec.workFolder, m_type)}) {
+                                   encoder::NumberFieldProblem(m_spec.outputFile, m_spec.workFolder, m_type)}) {
         if (!problem.isEmpty())
             return Failed("CreateAVI", FailureKind::Setting, problem);
     }
@@ -224,18 +224,18 @@ Step Job::RefusedSettings()
 
 Result<QStringList> Job::FindTheFrames()
 {
-    m_outcome.scan = GetTheImages(m_spec.imageFolder, m_services);
+    m_outcome.scan = GetTheImages(m_spec.inputFolder, m_services);
     const p3dGetCAEData& scan = m_outcome.scan;
     // Such images would be left out, or staged under names that are no file.
     if (!scan.m_lstUnreadableNames.isEmpty())
         return Failed("CreateAVI", FailureKind::ImageNames,
-                      framechecks::UnreadableNamesText(m_spec.imageFolder, scan.m_lstUnreadableNames));
+                      framechecks::UnreadableNamesText(m_spec.inputFolder, scan.m_lstUnreadableNames));
     if (scan.m_lstFramePaths.isEmpty()) {
         // A forgotten working folder makes the image folder the output's path: say that it is not there.
         return Failed("CreateAVI", FailureKind::NoFrames,
-                      m_services.disk.Exists(m_spec.imageFolder)
-                          ? "no frames found in " + m_spec.imageFolder
-                          : "the image folder " + m_spec.imageFolder + " does not exist");
+                      m_services.disk.Exists(m_spec.inputFolder)
+                          ? "no frames found in " + m_spec.inputFolder
+                          : "the image folder " + m_spec.inputFolder + " does not exist");
     }
     return scan.m_lstFramePaths;
 }
@@ -248,10 +248,10 @@ Step Job::CheckTheFrames(const QStringList& found)
                                                    {m_spec.workFolder + "/" + kErrorCaptureName, "the capture file"},
                                                    {m_spec.workFolder + "/" + kOutputCaptureName, "the capture file"}};
     const auto realPath = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
-    if (const auto kept = framechecks::KeptFileAtOutput(m_spec.output, found, ownFiles, fsutil::StateOf, realPath))
-        return Failed("CreateAVI", FailureKind::Frames, framechecks::OutputOverwritesText(m_spec.output, *kept));
-    if (!encoder::ReplacesExistingOutput(m_type) && m_services.disk.Taken(m_spec.output))
-        return Failed("CreateAVI", FailureKind::OutputExists, encoder::ExistingOutputText(m_spec.output));
+    if (const auto kept = framechecks::KeptFileAtOutput(m_spec.outputFile, found, ownFiles, fsutil::StateOf, realPath))
+        return Failed("CreateAVI", FailureKind::Frames, framechecks::OutputOverwritesText(m_spec.outputFile, *kept));
+    if (!encoder::ReplacesExistingOutput(m_type) && m_services.disk.Taken(m_spec.outputFile))
+        return Failed("CreateAVI", FailureKind::OutputExists, encoder::ExistingOutputText(m_spec.outputFile));
     return Done{};
 }
 
@@ -281,9 +281,9 @@ Result<QString> Job::PrepareTheRuns()
 {
     Log("GetTheInputFormatFor_ffmpeg", "Start");
     m_outcome.lastImageFile = m_run.frames.last();
-    m_run.input = framenames::InputFormatOf(m_run.frames, m_spec.workFolder, m_spec.productFrames);
+    m_run.input = framenames::InputFormatOf(m_run.frames, m_spec.workFolder, m_spec.pellixImages);
     Log("GetTheInputFormatFor_ffmpeg", "End");
-    if (m_spec.productFrames) {
+    if (m_spec.pellixImages) {
         const QString problem = framechecks::ProductFrameProblem(m_run.frames, m_spec.workFolder, m_run.input.width,
                                                                  m_run.input.extension, fsutil::StateOf);
         if (!problem.isEmpty())
@@ -301,18 +301,18 @@ Step Job::PlanTheRuns()
 {
     // The encoder writes in a private folder of this job's own beside the
     // output; the movie takes the output's place only once it is proven.
-    m_run.movie = m_services.disk.MakePrivateFolder(m_spec.output);
+    m_run.movie = m_services.disk.MakePrivateFolder(m_spec.outputFile);
     if (!m_run.movie.isOpen())
         return Failed("CreateAVI", FailureKind::NoPlace,
-                      encoder::NoPlaceBesideText(m_spec.output, m_run.movie.error()));
+                      encoder::NoPlaceBesideText(m_spec.outputFile, m_run.movie.error()));
     encoder::JobValues values;
     values.pattern = m_run.input.pattern;
     values.paletteFile = m_spec.workFolder + "/" + toolfiles::kPaletteName;
     values.outputFile = m_run.movie.encoderPath();
     values.frameRate = m_spec.frameRate;
     values.factor = m_spec.scaleFactor;
-    values.width = m_spec.width;
-    values.height = m_spec.height;
+    values.width = m_spec.imageWidth;
+    values.height = m_spec.imageHeight;
     values.framesHandedOver = m_run.frames.size();
     values.frameExtension = m_run.input.extension;
     // One header: the frames are fitted into the first one as shown.
@@ -420,7 +420,7 @@ Step Job::RunWithCaptures(const encoder::PlannedRun& planned)
     request.errorCapture = errorCapture.path();
     request.outputCapture = outputCapture.path();
     request.output = planned.output;
-    request.framePrefix = m_spec.productFrames ? framenames::kProductPrefix : framenames::kStagedPrefix;
+    request.framePrefix = m_spec.pellixImages ? framenames::kProductPrefix : framenames::kStagedPrefix;
     request.limitMs = m_spec.surroundings.limitMs;
     request.reportsFrameCount = planned.reportsFrameCount;
     const encoder::RunOutcome outcome = WatchTheEncoder(request);
@@ -641,29 +641,30 @@ Step Job::PlaceTheMovie()
 Step Job::PutTheMovieInPlace()
 {
     const outputplace::Move move = m_run.movie.MoveIntoPlace(
-        m_spec.output, m_run.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
+        m_spec.outputFile,
+        m_run.plan.replacesOutput ? outputplace::Replacing::Allowed : outputplace::Replacing::Refused);
     switch (move.result) {
     case outputplace::Move::Result::Moved:
-        Log("CreateAVI", "moved " + m_run.movie.moviePath() + " to " + m_spec.output);
+        Log("CreateAVI", "moved " + m_run.movie.moviePath() + " to " + m_spec.outputFile);
         RemoveTheMovieFolder();
         return Done{};
     case outputplace::Move::Result::OutputExists:
-        return Failed("CreateAVI", FailureKind::Move, encoder::OutputAppearedText(m_spec.output));
+        return Failed("CreateAVI", FailureKind::Move, encoder::OutputAppearedText(m_spec.outputFile));
     case outputplace::Move::Result::Failed: break;
     }
-    return Failed("CreateAVI", FailureKind::Move, encoder::MoveFailedText(m_spec.output, move.reason));
+    return Failed("CreateAVI", FailureKind::Move, encoder::MoveFailedText(m_spec.outputFile, move.reason));
 }
 
 // The movie in place, from what the job knows of it.
 QString Job::Summary()
 {
     summary::Movie movie;
-    movie.output = m_spec.output;
+    movie.output = m_spec.outputFile;
     movie.frames = m_run.frames.size();
     movie.size = summary::MovieSize(m_type, framereading::ShownSizeOf(m_run.sources.first()), m_run.plan.width,
                                     m_run.plan.height);
     movie.seconds = summary::LengthSeconds(m_type, movie.frames, m_spec.frameRate, m_spec.scaleFactor);
-    movie.bytes = m_services.disk.SizeOf(m_spec.output);
+    movie.bytes = m_services.disk.SizeOf(m_spec.outputFile);
     return summary::Line(movie);
 }
 

@@ -23,10 +23,16 @@ struct RealServices {
 } // namespace
 
 p3dAviCreator::p3dAviCreator()
-    : m_fScaleFactor(encoder::kDefaultScaleFactor)
-    , m_nFrameRate(encoder::kDefaultFrameRate)
-    , m_nImageWidth(encoder::kDefaultWidth)
-    , m_nImageHeight(encoder::kDefaultHeight)
+    : p3dAviCreator(JobSpec())
+{
+}
+
+// The job's defaults are its description's, kept in one place.
+p3dAviCreator::p3dAviCreator(const JobSpec& defaults)
+    : m_fScaleFactor(defaults.scaleFactor)
+    , m_nFrameRate(defaults.frameRate)
+    , m_nImageWidth(defaults.imageWidth)
+    , m_nImageHeight(defaults.imageHeight)
 {
 }
 
@@ -43,13 +49,13 @@ bool p3dAviCreator::CreateAVI()
 {
     JobSpec spec;
     spec.workFolder = m_sWorkingFolder;
-    spec.imageFolder = m_sInputFolder;
-    spec.output = m_sOutputFile;
+    spec.inputFolder = m_sInputFolder;
+    spec.outputFile = m_sOutputFile;
     spec.frameRate = m_nFrameRate;
     spec.scaleFactor = m_fScaleFactor;
-    spec.width = m_nImageWidth;
-    spec.height = m_nImageHeight;
-    spec.productFrames = m_bPellixImages;
+    spec.imageWidth = m_nImageWidth;
+    spec.imageHeight = m_nImageHeight;
+    spec.pellixImages = m_bPellixImages;
     spec.logFile = QString::fromStdString(plUtils::m_sLogFileName);
     spec.surroundings = m_Settings;
 

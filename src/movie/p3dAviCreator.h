@@ -1,6 +1,7 @@
 #pragma once
 
 #include "movie/EncoderSettings.h"
+#include "movie/JobSpec.h"
 #include "movie/Progress.h"
 #include "scan/p3dGetCAEData.h"
 
@@ -43,4 +44,7 @@ public:
     // The status line the job draws on a terminal; the driver clears it
     // before it prints the outcome.
     progress::Line m_ProgressLine;
+
+private:
+    explicit p3dAviCreator(const JobSpec& defaults);
 };

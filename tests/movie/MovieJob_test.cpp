@@ -127,8 +127,8 @@ struct JobBench {
         for (int k = 1; k <= 3; ++k)
             WriteFrame(in + QString("/f_%1.png").arg(k), k);
         spec.workFolder = work;
-        spec.imageFolder = in;
-        spec.output = out + "/anim.avi";
+        spec.inputFolder = in;
+        spec.outputFile = out + "/anim.avi";
         spec.logFile = work + "/PellixMovieConsole_Log.txt";
         spec.surroundings.toolFolder = bin;
         spec.surroundings.limitMs = -1;
@@ -198,7 +198,7 @@ TEST_F(MovieJobTest, MakesTheMovieAndLeavesNothingOfItsOwn)
     ASSERT_TRUE(outcome.made) << moviejob::MessageForUser(outcome).toStdString();
     EXPECT_FALSE(outcome.failure.has_value());
     EXPECT_EQ(moviejob::MessageForUser(outcome).toStdString(), "");
-    EXPECT_TRUE(outcome.summary.startsWith(b.spec.output + ": 3 frames")) << outcome.summary.toStdString();
+    EXPECT_TRUE(outcome.summary.startsWith(b.spec.outputFile + ": 3 frames")) << outcome.summary.toStdString();
     EXPECT_EQ(b.runner.requests.size(), 1u);
     EXPECT_EQ(b.EntriesOf(b.out), QStringList{"anim.avi"});
     // The captures stay, as the tool's files always do; no staged frame does.
@@ -217,12 +217,12 @@ struct FailureCase {
 const FailureCase kFailureCases[] = {
     {"GifFactorTooSmall",
      [](JobBench& b) {
-         b.spec.output = b.out + "/anim.gif";
+         b.spec.outputFile = b.out + "/anim.gif";
          b.spec.scaleFactor = 0.4f;
      },
      FailureKind::Setting, "a GIF shows at most 50 frames per second"},
-    {"OutputOfImagesWithANumberField", [](JobBench& b) { b.spec.output = b.out + "/anim%d.png"; }, FailureKind::Setting,
-     "holds a number field"},
+    {"OutputOfImagesWithANumberField", [](JobBench& b) { b.spec.outputFile = b.out + "/anim%d.png"; },
+     FailureKind::Setting, "holds a number field"},
     {"ImageNameNotUtf8",
      [](JobBench& b) {
          // Latin-1 bytes: written by their bytes, as no text names them.
@@ -236,11 +236,11 @@ const FailureCase kFailureCases[] = {
              QFile::remove(b.in + QString("/f_%1.png").arg(k));
      },
      FailureKind::NoFrames, "no frames found in"},
-    {"NoImageFolder", [](JobBench& b) { b.spec.imageFolder = b.in + "/missing"; }, FailureKind::NoFrames,
+    {"NoImageFolder", [](JobBench& b) { b.spec.inputFolder = b.in + "/missing"; }, FailureKind::NoFrames,
      "does not exist"},
     {"FramesOfTwoFormats", [](JobBench& b) { QImage(4, 4, QImage::Format_RGB32).save(b.in + "/f_4.jpg", "JPEG"); },
      FailureKind::Frames, "the encoder reads one format per series"},
-    {"OutputIsAFrame", [](JobBench& b) { b.spec.output = b.in + "/f_3.png"; }, FailureKind::Frames,
+    {"OutputIsAFrame", [](JobBench& b) { b.spec.outputFile = b.in + "/f_3.png"; }, FailureKind::Frames,
      "which the movie would overwrite"},
     {"OutputThere", [](JobBench& b) { b.Write(b.out + "/anim.avi", "an earlier movie"); }, FailureKind::OutputExists,
      "already exists"},
@@ -250,17 +250,17 @@ const FailureCase kFailureCases[] = {
      [](JobBench& b) {
          for (int k : {1, 2, 4})
              b.WriteFrame(b.work + QString("/_pltImgTemp_%1.png").arg(k), k);
-         b.spec.imageFolder = b.work;
-         b.spec.productFrames = true;
+         b.spec.inputFolder = b.work;
+         b.spec.pellixImages = true;
      },
      FailureKind::ProductFrames, "_pltImgTemp_3.png is missing"},
     {"NoEncoder", [](JobBench& b) { b.spec.surroundings.toolFolder = b.Folder("empty"); }, FailureKind::NoEncoder,
      "PELLIX_DIR is not set"},
-    {"NoOutputFolder", [](JobBench& b) { b.spec.output = b.out + "/missing/anim.avi"; }, FailureKind::NoPlace,
+    {"NoOutputFolder", [](JobBench& b) { b.spec.outputFile = b.out + "/missing/anim.avi"; }, FailureKind::NoPlace,
      "No such file or directory"},
     {"PaletteNameIsAFolder",
      [](JobBench& b) {
-         b.spec.output = b.out + "/anim.gif";
+         b.spec.outputFile = b.out + "/anim.gif";
          b.Folder("work/_tlp_palette_.png");
      },
      FailureKind::OwnFile, "is a folder, not a regular file"},
@@ -277,7 +277,7 @@ const FailureCase kFailureCases[] = {
      FailureKind::Encoder, "exit code 1"},
     {"GifHoldsFewerFrames",
      [](JobBench& b) {
-         b.spec.output = b.out + "/anim.gif";
+         b.spec.outputFile = b.out + "/anim.gif";
          b.runner.behave = [](const encoder::RunRequest& r) { return FakeRunner::Wrote(r, GifOf(1), -1); };
      },
      FailureKind::Movie, "1 of 3 frames"},
@@ -332,7 +332,7 @@ TEST_P(MovieJobFailureTest, FailsWithItsKindAndLeavesNothingOfItsOwn)
 {
     const FailureCase& c = GetParam();
     c.arrange(b);
-    const QString output = b.spec.output;
+    const QString output = b.spec.outputFile;
     const QByteArray before = JobBench::Read(output);
     const moviejob::JobOutcome outcome = b.Run();
 
