@@ -1,12 +1,14 @@
 #include "movie/Watchdog.h"
 
 #include "movie/FrameNames.h"
+#include "util/NumberText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
 
 namespace watchdog {
 
@@ -28,11 +30,12 @@ qint64 CpuTicksFromStat(const QByteArray& stat)
     const int systemAt = 12;
     if (fields.size() <= systemAt)
         return -1;
-    bool userOk = false;
-    bool systemOk = false;
-    const qint64 user = fields[userAt].toLongLong(&userOk);
-    const qint64 system = fields[systemAt].toLongLong(&systemOk);
-    return userOk && systemOk && user >= 0 && system >= 0 ? user + system : -1;
+    numbertext::WholeNumberRules ticks;
+    ticks.sign = true;
+    ticks.lowest = 0;
+    const std::optional<long long> user = numbertext::ReadWholeNumber(fields[userAt].toStdString(), ticks);
+    const std::optional<long long> system = numbertext::ReadWholeNumber(fields[systemAt].toStdString(), ticks);
+    return user && system ? *user + *system : -1;
 }
 
 qint64 CpuTicksOfProcess(qint64 pid)
@@ -60,9 +63,12 @@ int FrameFromFileName(const QString& fileName, const QString& prefix)
     const std::optional<framenames::NumberedNameParts> parts = framenames::SplitNumberedName(fileName, prefix);
     if (!parts)
         return -1;
-    bool ok = false;
-    const int number = parts->number.toInt(&ok);
-    return ok ? number : -1;
+    // The staged numbers are digits alone.
+    numbertext::WholeNumberRules frameNumber;
+    frameNumber.lowest = 0;
+    frameNumber.highest = INT_MAX;
+    return static_cast<int>(
+        numbertext::ReadWholeNumber(parts->number.toLatin1().toStdString(), frameNumber).value_or(-1));
 }
 
 int FrameOpenedByProcess(qint64 pid, const QString& prefix)

@@ -2,6 +2,7 @@
 
 #include "movie/EncoderPaths.h"
 #include "movie/EncoderRun.h"
+#include "movie/FfmpegMessages.h"
 #include "movie/FrameChecks.h"
 #include "movie/MovieFrames.h"
 #include "movie/MovieSummary.h"
@@ -475,7 +476,7 @@ std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFault
         return std::nullopt;
     // The series holds the frames found, in order, staged or not.
     const QStringList& found = job.sources;
-    if (!encoder::SeriesReportedWhole(job.input.extension)) {
+    if (!ffprobe::SeriesReportedWhole(job.input.extension)) {
         for (int i = 0; i < found.size() && !Stopped(job); ++i) {
             const QString frame = encoder::AsEncoderPath(job.frames[i]);
             if (const auto damaged = movieframes::FirstDamageReported(probe, frame, 1))
@@ -483,7 +484,7 @@ std::optional<framereading::UnreadableFrame> p3dAviCreator::FrameTheDecoderFault
         }
         return std::nullopt;
     }
-    const std::optional<encoder::DamagedFrame> damaged =
+    const std::optional<ffprobe::DamagedFrame> damaged =
         movieframes::FirstDamageReported(probe, job.input.pattern, found.size());
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
@@ -613,7 +614,7 @@ encoder::RunOutcome p3dAviCreator::WatchTheEncoder(const encoder::RunRequest& re
         [&](const watchdog::Sample& sample, qint64 elapsedMs) {
             if (!m_ProgressLine.enabled())
                 return;
-            int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
+            int frame = ffmpeg::FrameFromStatistics(encoder::TailOf(request.errorCapture));
             if (frame < 0)
                 frame = sample.openFrame;
             m_ProgressLine.Show(progress::EncodingText(job.run, runs, frame, frames, elapsedMs));
