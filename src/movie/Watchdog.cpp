@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <climits>
 
 namespace watchdog {
 
@@ -61,14 +60,7 @@ bool Watchdog::Expired(const Sample& now, qint64 nowMs)
 int FrameFromFileName(const QString& fileName, const QString& prefix)
 {
     const std::optional<framenames::NumberedNameParts> parts = framenames::SplitNumberedName(fileName, prefix);
-    if (!parts)
-        return -1;
-    // The staged numbers are digits alone.
-    numbertext::WholeNumberRules frameNumber;
-    frameNumber.lowest = 0;
-    frameNumber.highest = INT_MAX;
-    return static_cast<int>(
-        numbertext::ReadWholeNumber(parts->number.toLatin1().toStdString(), frameNumber).value_or(-1));
+    return parts ? framenames::NumberOf(parts->number).value_or(-1) : -1;
 }
 
 int FrameOpenedByProcess(qint64 pid, const QString& prefix)
