@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "util/NameEncoding.h"
+#include "util/NumberText.h"
 #include "util/plGlobals.h"
 
 #include <QStringList>
@@ -8,17 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include <locale.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace commandline {
@@ -28,27 +25,20 @@ namespace {
 // Decimal integer as strtol reads it, kept to its low 32 bits.
 int ReadInteger(const char* text)
 {
-    return static_cast<int>(static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
+    return static_cast<int>(static_cast<std::uint32_t>(numbertext::LeadingWholeNumber(text)));
 }
 
 // A whole number from `lowest` to `highest`, written as strtol reads it with
 // nothing after it: blanks and one sign before the digits are allowed.
-std::optional<int> WholeNumberIn(const char* text, long lowest, long highest)
+std::optional<int> WholeNumberIn(const char* text, int lowest, int highest)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    const bool digits = end != text && std::isdigit(static_cast<unsigned char>(end[-1]));
-    if (!digits || *end != '\0' || errno != 0 || value < lowest || value > highest)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// The C locale, made once: strtod_l reads with it whatever the process's locale is.
-locale_t CLocale()
-{
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return c;
+    numbertext::WholeNumberRules rules;
+    rules.blanksBefore = true;
+    rules.sign = true;
+    rules.lowest = lowest;
+    rules.highest = highest;
+    const std::optional<long long> value = numbertext::ReadWholeNumber(text, rules);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 // An option's values as the rule reads them; false when one is outside the option's range.
@@ -81,7 +71,7 @@ bool SetFrameRate(Options& o, const char* const* v, int)
 
 bool SetScaleFactor(Options& o, const char* const* v, int)
 {
-    const NumberText number = ReadDecimal(v[0]);
+    const numbertext::Decimal number = numbertext::ReadDecimal(v[0]);
     // Above 0 and still a number in single precision, which the job keeps.
     const float factor = static_cast<float>(number.value);
     if (!number.isNumber || !std::isfinite(number.value) || number.value > FLT_MAX || !(factor > 0.0f))
@@ -231,17 +221,6 @@ std::vector<std::string> IgnoredOptionTexts(const Options& options)
 }
 
 std::string UnusedArgumentsText(const std::string& arguments) { return "ignored: " + arguments; }
-
-NumberText ReadDecimal(const char* text)
-{
-    std::string pointed(text);
-    std::replace(pointed.begin(), pointed.end(), ',', '.');
-    char* end = nullptr;
-    NumberText number;
-    number.value = ::strtod_l(pointed.c_str(), &end, CLocale());
-    number.isNumber = end != pointed.c_str() && *end == '\0';
-    return number;
-}
 
 std::vector<PathArgument> PathArguments(int argc, const char* const* argv)
 {

@@ -75,15 +75,6 @@ Parsed ParseArguments(int argc, const char* const* argv);
 // bad value's text); empty when they hold options.
 std::string ParseProblemText(const Parsed& parsed);
 
-// A number as C's strtod reads it in the C locale, whatever the process's
-// locale, with a comma taken for the decimal point: "2.5" and "2,5" are both
-// two and a half.
-struct NumberText {
-    double value = 0.0;    // what the front of the text reads; 0 without digits
-    bool isNumber = false; // the whole text is the number (blanks before it allowed)
-};
-NumberText ReadDecimal(const char* text);
-
 // One line for each option given that the output type does not read, saying
 // what to use instead: "-FR 30 has no effect on a GIF (...)". The option
 // table says which types read each option.

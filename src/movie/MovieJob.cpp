@@ -2,6 +2,8 @@
 
 #include "movie/EncoderCommand.h"
 #include "movie/EncoderPaths.h"
+#include "movie/FfmpegMessages.h"
+#include "movie/FfprobeReports.h"
 #include "movie/FrameChecks.h"
 #include "movie/FrameNames.h"
 #include "movie/MovieFrames.h"
@@ -438,7 +440,7 @@ encoder::RunOutcome Job::WatchTheEncoder(const encoder::RunRequest& request)
         [&, frames, runs](const watchdog::Sample& sample, qint64 elapsedMs) {
             if (!line.enabled())
                 return;
-            int frame = progress::FrameFromStatistics(encoder::TailOf(request.errorCapture));
+            int frame = ffmpeg::FrameFromStatistics(encoder::TailOf(request.errorCapture));
             if (frame < 0)
                 frame = sample.openFrame;
             line.Show(progress::EncodingText(m_run.run, runs, frame, frames, elapsedMs));
@@ -547,7 +549,7 @@ std::optional<framereading::UnreadableFrame> Job::FrameTheDecoderFaulted()
         return std::nullopt;
     // The series holds the frames found, in order, staged or not.
     const QStringList& found = m_run.sources;
-    if (!encoder::SeriesReportedWhole(m_run.input.extension)) {
+    if (!ffprobe::SeriesReportedWhole(m_run.input.extension)) {
         for (int i = 0; i < found.size() && !Stopped(); ++i) {
             const QString frame = encoder::AsEncoderPath(m_run.frames[i]);
             if (const auto damaged = movieframes::FirstDamageReported(probe, frame, 1))
@@ -555,7 +557,7 @@ std::optional<framereading::UnreadableFrame> Job::FrameTheDecoderFaulted()
         }
         return std::nullopt;
     }
-    const std::optional<encoder::DamagedFrame> damaged =
+    const std::optional<ffprobe::DamagedFrame> damaged =
         movieframes::FirstDamageReported(probe, m_run.input.pattern, found.size());
     if (!damaged || damaged->index >= found.size())
         return std::nullopt;
