@@ -98,8 +98,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The synopsis line is CPACK_PACKAGE_DESCRIPTION_SUMMARY, the long text
 # CPACK_PACKAGE_DESCRIPTION. The encoder is run as a program, so no library
-# dependency names it; the Qt and C++ runtime libraries the executable links
-# are computed by dpkg-shlibdeps.
+# dependency names it; the Qt, libwebp (the demuxer that counts a WebP's
+# frames) and C++ runtime libraries the executable links are computed by
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 

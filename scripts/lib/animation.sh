@@ -6,52 +6,51 @@
 # bench/webp_frames (libwebp's own animation decoder) and, for the chunk
 # count, with webpinfo (Debian's webp package).
 
-# The GIF's two argument lists as the tool hands them to ffmpeg
-# (src/movie/EncoderCommand.cpp, GifPaletteArgs and GifPaletteUseArgs): both
-# time the frames alike, every time stamp multiplied by the factor in
-# microseconds and the rate then set to 25/factor, so the palette comes from
-# every frame the GIF shows.
-# With the first frame's size W H (frames without alpha), every frame is
-# fitted into it first on a filter graph ffmpeg keeps (FitFilter and
-# KeepFilterGraphOptions there); without them, the lists of frames whose size
-# the tool cannot read.
+# The argument lists the tool hands ffmpeg, printed by the tool's own plan
+# (bench/encoder_args, built with the other benchmark programs; the caller
+# sets ENCODER_ARGS to it). With the first frame's size W H (frames without
+# alpha), every frame is fitted into it on a filter graph ffmpeg keeps, as the
+# tool does once it has read the first frame's header; without them, the lists
+# of frames whose size the tool cannot read.
+
+# encoder_run ARRAY RUN TYPE KEY=VALUE...: fills ARRAY with run RUN (from 1) of
+# the lists for an output of TYPE; fails when the tool prints none.
+encoder_run() {
+  local -n _list=$1
+  mapfile -d '' -t _list < <("${ENCODER_ARGS:?ENCODER_ARGS names no bench/encoder_args}" --run "$2" "${@:3}")
+  [ ${#_list[@]} -gt 0 ] || { echo "encoder_args gave no list for: ${*:3}" >&2; return 1; }
+}
+
+# The GIF's two lists: palettegen, then paletteuse.
 # gif_args PATTERN PALETTE FACTOR OUTPUT [W H]: fills the arrays GIF_PALETTE_ARGS and GIF_ARGS.
 # shellcheck disable=SC2034  # GIF_PALETTE_ARGS and GIF_ARGS are read by the callers
 gif_args() {
-  local timing="settb=AVTB,setpts=$3*PTS,fps=25/$3" keep=()
-  if [ $# -ge 6 ]; then
-    timing="$(fit_filter "$5" "$6"),$timing"
-    keep=(-reinit_filter 0)
-  fi
-  GIF_PALETTE_ARGS=(-v warning "${keep[@]}" -i "$1" -vf "$timing,scale=-1:-1:flags=lanczos,palettegen" -y "$2")
-  GIF_ARGS=(-v warning "${keep[@]}" -i "$1" -i "$2" -lavfi "$timing,scale=-1:-1:flags=lanczos [x]; [x][1:v] paletteuse"
-            -y "$4")
+  local keys=(pattern="$1" palette="$2" factor="$3" output="$4")
+  [ $# -lt 6 ] || keys+=(first="$5x$6")
+  encoder_run GIF_PALETTE_ARGS 1 gif "${keys[@]}" && encoder_run GIF_ARGS 2 gif "${keys[@]}"
 }
 
-# fit_filter W H: the filters that fit every frame into W x H, padded black.
-fit_filter() {
-  echo "scale=$1:$2:force_original_aspect_ratio=decrease,pad=$1:$2:(ow-iw)/2:(oh-ih)/2:color=black:eval=frame,setsar=1"
-}
-
-# The animated-WebP argument list the tool hands ffmpeg (src/movie/EncoderCommand.cpp, WebpArgs), chosen with
-# scripts/webp-quality: the generic list's -r and timing (setpts in
-# microseconds, then the rate the factor gives), loop forever, and a lossy
-# quality in place of -qscale 1. The single-image encoder libwebp, each
-# frame whole, not libwebp_anim (ffmpeg's default for .webp): the animation
-# encoder's sub-frames leave small changes out and cost SSIM (0.978 against
-# 0.995 at -quality 90 on 120 frames of testsrc2, same size) and time.
-# webp_args FPS PATTERN FACTOR OUTPUT: fills the array WEBP_ARGS.
-# shellcheck disable=SC2034  # WEBP_ARGS is read by the callers
+# The animated-WebP list, chosen with scripts/webp-quality: libwebp, each
+# frame whole, lossy at -quality 90, looping forever.
+# webp_args FPS PATTERN FACTOR OUTPUT [W H]: fills the array WEBP_ARGS.
 webp_args() {
-  WEBP_ARGS=(-r "$1" -i "$2" -c:v libwebp -lossless 0 -quality 90 -compression_level 4 -loop 0
-             -filter:v "settb=AVTB,setpts=$3*PTS,fps=$1/$3" "$4")
+  local keys=(rate="$1" pattern="$2" factor="$3" output="$4")
+  [ $# -lt 6 ] || keys+=(first="$5x$6")
+  encoder_run WEBP_ARGS 1 webp "${keys[@]}"
 }
 
 # The APNG list: the generic list, looping forever.
-# apng_args FPS PATTERN FACTOR OUTPUT: fills the array APNG_ARGS.
-# shellcheck disable=SC2034  # APNG_ARGS is read by the callers
+# apng_args FPS PATTERN FACTOR OUTPUT [W H]: fills the array APNG_ARGS.
 apng_args() {
-  APNG_ARGS=(-r "$1" -i "$2" -qscale 1 -filter:v "settb=AVTB,setpts=$3*PTS,fps=$1/$3" -plays 0 "$4")
+  local keys=(rate="$1" pattern="$2" factor="$3" output="$4")
+  [ $# -lt 6 ] || keys+=(first="$5x$6")
+  encoder_run APNG_ARGS 1 apng "${keys[@]}"
+}
+
+# The MP4 list at -IMG_DIM W H, which every frame is fitted into.
+# mp4_args FPS PATTERN W H OUTPUT: fills the array MP4_ARGS.
+mp4_args() {
+  encoder_run MP4_ARGS 1 mp4 rate="$1" pattern="$2" size="$3x$4" output="$5"
 }
 
 # webp_field DECODER FILE KEY: one field of webp_frames' line (frames, loop,

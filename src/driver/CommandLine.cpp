@@ -1,6 +1,7 @@
 #include "driver/CommandLine.h"
 
 #include "util/NameEncoding.h"
+#include "util/NumberText.h"
 #include "util/plGlobals.h"
 
 #include <QStringList>
@@ -8,17 +9,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include <locale.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 
 namespace commandline {
 
@@ -27,27 +25,20 @@ namespace {
 // Decimal integer as strtol reads it, kept to its low 32 bits.
 int ReadInteger(const char* text)
 {
-    return static_cast<int>(static_cast<std::uint32_t>(std::strtol(text, nullptr, 10)));
+    return static_cast<int>(static_cast<std::uint32_t>(numbertext::LeadingWholeNumber(text)));
 }
 
 // A whole number from `lowest` to `highest`, written as strtol reads it with
 // nothing after it: blanks and one sign before the digits are allowed.
-std::optional<int> WholeNumberIn(const char* text, long lowest, long highest)
+std::optional<int> WholeNumberIn(const char* text, int lowest, int highest)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    const bool digits = end != text && std::isdigit(static_cast<unsigned char>(end[-1]));
-    if (!digits || *end != '\0' || errno != 0 || value < lowest || value > highest)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-// The C locale, made once: strtod_l reads with it whatever the process's locale is.
-locale_t CLocale()
-{
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return c;
+    numbertext::WholeNumberRules rules;
+    rules.blanksBefore = true;
+    rules.sign = true;
+    rules.lowest = lowest;
+    rules.highest = highest;
+    const std::optional<long long> value = numbertext::ReadWholeNumber(text, rules);
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
 }
 
 // An option's values as the rule reads them; false when one is outside the option's range.
@@ -80,7 +71,7 @@ bool SetFrameRate(Options& o, const char* const* v, int)
 
 bool SetScaleFactor(Options& o, const char* const* v, int)
 {
-    const NumberText number = ReadDecimal(v[0]);
+    const numbertext::Decimal number = numbertext::ReadDecimal(v[0]);
     // Above 0 and still a number in single precision, which the job keeps.
     const float factor = static_cast<float>(number.value);
     if (!number.isNumber || !std::isfinite(number.value) || number.value > FLT_MAX || !(factor > 0.0f))
@@ -231,17 +222,6 @@ std::vector<std::string> IgnoredOptionTexts(const Options& options)
 
 std::string UnusedArgumentsText(const std::string& arguments) { return "ignored: " + arguments; }
 
-NumberText ReadDecimal(const char* text)
-{
-    std::string pointed(text);
-    std::replace(pointed.begin(), pointed.end(), ',', '.');
-    char* end = nullptr;
-    NumberText number;
-    number.value = ::strtod_l(pointed.c_str(), &end, CLocale());
-    number.isNumber = end != pointed.c_str() && *end == '\0';
-    return number;
-}
-
 std::vector<PathArgument> PathArguments(int argc, const char* const* argv)
 {
     static const char* const kRoles[] = {"working folder", "image folder", "output"};
@@ -298,6 +278,7 @@ std::string ParseProblemText(const Parsed& parsed)
 Parsed ParseArguments(int argc, const char* const* argv)
 {
     Options options;
+    options.workFolder = QString::fromUtf8(argv[1]);
     options.inputFolder = QString::fromUtf8(argv[2]);
     options.outputFile = argc > 3 ? QString::fromUtf8(argv[3]) : QString();
     std::optional<BadValue> firstBad;
@@ -320,6 +301,33 @@ Parsed ParseArguments(int argc, const char* const* argv)
         return *firstBad;
     options.unused = UnusedRuns(argv, used);
     return options;
+}
+
+bool NamesAFolder(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+Request Parse(int argc, const char* const* argv, bool (*namesAFolder)(const char* path))
+{
+    Request request;
+    if (argc < 2)
+        return request;
+    const std::string only = argc == 2 ? argv[1] : std::string();
+    request.kind = argc > 2                ? console::ConsoleRequest::Run
+        : only == "--help" || only == "-h" ? console::ConsoleRequest::Help
+        : only == "--version"              ? console::ConsoleRequest::Version
+                                           : console::ConsoleRequest::Run;
+    if (request.kind != console::ConsoleRequest::Run)
+        return request;
+    request.arguments.assign(argv, argv + argc);
+    request.workFolderText = argv[1];
+    request.paths = PathArguments(argc, argv);
+    request.help = console::HelpAskedFor(argv[1], namesAFolder(argv[1]));
+    if (argc > 2)
+        request.job = ParseArguments(argc, argv);
+    return request;
 }
 
 } // namespace commandline

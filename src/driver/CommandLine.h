@@ -1,11 +1,14 @@
 #pragma once
 
+#include "driver/Usage.h"
 #include "movie/EncoderCommand.h"
 #include "movie/EncoderSettings.h"
+#include "movie/JobSpec.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,15 +17,9 @@
 // without logging or touching any global.
 namespace commandline {
 
-// The job's settings, starting from the job's own defaults.
-struct Options {
-    QString inputFolder;
-    QString outputFile; // empty without a third argument
-    int frameRate = encoder::kDefaultFrameRate;
-    float scaleFactor = encoder::kDefaultScaleFactor;
-    int imageWidth = encoder::kDefaultWidth;
-    int imageHeight = encoder::kDefaultHeight;
-    bool pellixImages = false;
+// The job's settings as the command line gives them, starting from the job's
+// own defaults, and what of the command line the job will not use.
+struct Options : JobSpec {
     // The last occurrence of each option given, in the order they first
     // appear: which option, and the argument and its values as given
     // ("-FRAMES 10").
@@ -78,15 +75,6 @@ Parsed ParseArguments(int argc, const char* const* argv);
 // bad value's text); empty when they hold options.
 std::string ParseProblemText(const Parsed& parsed);
 
-// A number as C's strtod reads it in the C locale, whatever the process's
-// locale, with a comma taken for the decimal point: "2.5" and "2,5" are both
-// two and a half.
-struct NumberText {
-    double value = 0.0;    // what the front of the text reads; 0 without digits
-    bool isNumber = false; // the whole text is the number (blanks before it allowed)
-};
-NumberText ReadDecimal(const char* text);
-
 // One line for each option given that the output type does not read, saying
 // what to use instead: "-FR 30 has no effect on a GIF (...)". The option
 // table says which types read each option.
@@ -109,5 +97,28 @@ std::vector<PathArgument> PathArguments(int argc, const char* const* argv);
 // (they are not valid UTF-8): such a path would name another file or none.
 // Empty when every path comes back whole.
 QString UnreadablePathsText(const std::vector<PathArgument>& paths);
+
+// True when the path names an existing folder (links followed).
+bool NamesAFolder(const char* path);
+
+// What one start of the tool asks for, read once from the vector as the
+// application object left it: nothing else reads the vector. --help, -h and
+// --version count only as the one argument; with anything beside them they
+// are ordinary arguments.
+struct Request {
+    console::ConsoleRequest kind = console::ConsoleRequest::Usage;
+    // A run, from here on.
+    std::vector<std::string> arguments;               // every argument as given, the program's path first
+    const char* workFolderText = nullptr;             // the first argument's own text
+    std::vector<PathArgument> paths;                  // the working folder, image folder and output, those given
+    console::HelpText help = console::HelpText::None; // a help text the first argument asks for
+    // The job's settings, or why the arguments make none; none with nothing
+    // after the working folder.
+    std::optional<Parsed> job;
+
+    // The working folder as text (UTF-8).
+    QString workFolder() const { return QString::fromUtf8(workFolderText ? workFolderText : ""); }
+};
+Request Parse(int argc, const char* const* argv, bool (*namesAFolder)(const char* path) = NamesAFolder);
 
 } // namespace commandline

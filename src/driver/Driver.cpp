@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/stat.h>
-
 char g_sVersion[20] = PELLIX_VERSION;
 const char* g_sPellixTempPath = nullptr;
 bool g_bPellixImages = false;
@@ -37,12 +35,6 @@ p3dAviCreator AviCreator;
 namespace {
 
 const std::string kTool = "PellixAnimationConsole::";
-
-// Taken once, right before the job, and held to the end of the process, so
-// that the final sweep of this run is covered too; the job is refused while
-// another run holds it.
-fsutil::FolderLock s_workFolderLock;
-fsutil::FolderLock::State s_workFolderLockState = fsutil::FolderLock::State::NotTried;
 
 void Log(const std::string& message) { plUtils::LogMsg(kTool + message, false); }
 
@@ -92,16 +84,10 @@ void PrintHelp(std::initializer_list<const char*> lines)
         std::puts(line);
 }
 
-bool NamesAFolder(const char* path)
+// The help text asked for by "/gif" or "/avi" in the first argument; false when none is.
+bool AnswerHelpRequest(console::HelpText help)
 {
-    struct stat status {};
-    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The help texts asked for by "/gif" or "/avi" in the first argument; false when none is.
-bool AnswerHelpRequest(const char* firstArgument)
-{
-    switch (console::HelpAskedFor(firstArgument, NamesAFolder(firstArgument))) {
+    switch (help) {
     case console::HelpText::Gif:
         PrintHelp({"\nUsage:", "Executable InputFolder OutputFile <-FR value> ", "FR - Frame Rate\n"});
         return true;
@@ -116,11 +102,20 @@ bool AnswerHelpRequest(const char* firstArgument)
 
 // A run that must not write in its working folder ends before it starts,
 // with the help asked for or as refused.
-int RefuseTheRun(char** argv, const QString& reason)
+int RefuseTheRun(const commandline::Request& request, const QString& reason)
 {
-    if (!AnswerHelpRequest(argv[1]))
+    if (!AnswerHelpRequest(request.help))
         RefuseBeforeStart(reason);
     return 1;
+}
+
+// The line that records the command line: every argument, each followed by a blank.
+std::string ArgumentsLine(const commandline::Request& request)
+{
+    std::string line = "Args-> ";
+    for (const std::string& argument : request.arguments)
+        line += argument + " ";
+    return line;
 }
 
 } // namespace
@@ -166,39 +161,39 @@ std::unique_ptr<QApplication> CreateApplication(int& argc, char** argv)
 int PellixMain(int& argc, char** argv)
 {
     const std::unique_ptr<QApplication> application = CreateApplication(argc, argv);
-    if (console::AnswerRequest(console::RequestOf(argc, argv)))
+    const commandline::Request request = commandline::Parse(argc, argv);
+    if (console::AnswerRequest(request.kind))
         return 0;
 
-    const QString unreadable = commandline::UnreadablePathsText(commandline::PathArguments(argc, argv));
+    const QString unreadable = commandline::UnreadablePathsText(request.paths);
     if (!unreadable.isEmpty()) {
         RefuseBeforeStart(unreadable);
         return 1;
     }
 
-    g_sPellixTempPath = argv[1];
+    g_sPellixTempPath = request.workFolderText;
     // Nothing is written in a folder where another user could plant links.
     const QString unfitFolder = workfolder::ProblemOf(WorkingFolder());
     if (!unfitFolder.isEmpty())
-        return RefuseTheRun(argv, unfitFolder);
+        return RefuseTheRun(request, unfitFolder);
 
     // From here on a stop signal ends the run cleanly instead of at once.
     stopsignals::Install();
-    const QByteArray logPath = (QString::fromUtf8(argv[1]) + "/PellixMovieConsole_Log.txt").toUtf8();
+    const QByteArray logPath = (request.workFolder() + "/PellixMovieConsole_Log.txt").toUtf8();
     plUtils::InitLog(logPath.toStdString(), true);
     if (!plUtils::m_sLogRefusal.empty())
-        return RefuseTheRun(argv, QString::fromStdString(plUtils::m_sLogRefusal));
+        return RefuseTheRun(request, QString::fromStdString(plUtils::m_sLogRefusal));
     WriteAppVersionIntoLogFile();
+    Log(ArgumentsLine(request));
 
-    std::string arguments = "Args-> ";
-    for (int i = 0; i < argc; ++i)
-        arguments += std::string(argv[i]) + " ";
-    Log(arguments);
-
-    s_workFolderLockState = s_workFolderLock.Acquire(WorkingFolder());
-    const bool created = CreateMovie(argc, argv);
+    // Taken right before the job and held to the end of the process, so that
+    // the final sweep of this run is covered too.
+    fsutil::FolderLock lock;
+    const fsutil::FolderLock::State lockState = lock.Acquire(WorkingFolder());
+    const bool created = CreateMovie(request, lock, lockState);
     AviCreator.m_ProgressLine.Clear();
     // Another run working in the same folder must not lose its files to this sweep.
-    if (s_workFolderLockState == fsutil::FolderLock::State::InUse)
+    if (lockState == fsutil::FolderLock::State::InUse)
         Log("CleanTrails:skipped, the working folder is in use by another run");
     else
         CleanTrails(WorkingFolder());
@@ -213,7 +208,7 @@ int PellixMain(int& argc, char** argv)
         if (!created) {
             Log(std::string("stopped by ") + stopsignals::NameOf(stop));
             Log("End");
-            s_workFolderLock.Release();
+            lock.Release();
             stopsignals::EndBy(stop);
         }
         Log(std::string(stopsignals::NameOf(stop)) + " came after the movie was in place, the run ends as a success");
@@ -224,22 +219,29 @@ int PellixMain(int& argc, char** argv)
 
 bool CreateMovie(int argc, char** argv)
 {
-    if (AnswerHelpRequest(argv[1]))
+    const commandline::Request request = commandline::Parse(argc, argv);
+    fsutil::FolderLock lock;
+    return CreateMovie(request, lock, lock.Acquire(request.workFolder()));
+}
+
+bool CreateMovie(const commandline::Request& request, const fsutil::FolderLock& lock,
+                 fsutil::FolderLock::State lockState)
+{
+    if (AnswerHelpRequest(request.help))
         return false;
-    if (argc == 2)
+    if (!request.job)
         return false;
 
     Log("CreateMovie():Start");
     Log("CreateMovie():Output is AVI ");
-    if (!ParseCommandLineForAVI(argc, argv)) {
+    if (!ParseCommandLineForAVI(*request.job)) {
         Log("CreateMovie():ParseCommandLine failed ");
         return false;
     }
-    const fsutil::FolderLock::State lock = s_workFolderLockState;
-    if (lock == fsutil::FolderLock::State::InUse || lock == fsutil::FolderLock::State::Refused) {
-        const std::string reason = lock == fsutil::FolderLock::State::InUse
-            ? "the working folder is in use by another run: " + std::string(g_sPellixTempPath)
-            : s_workFolderLock.refusal().toStdString();
+    if (lockState == fsutil::FolderLock::State::InUse || lockState == fsutil::FolderLock::State::Refused) {
+        const std::string reason = lockState == fsutil::FolderLock::State::InUse
+            ? "the working folder is in use by another run: " + request.workFolder().toStdString()
+            : lock.refusal().toStdString();
         Log("CreateMovie():" + reason);
         Log("CreateMovie():AVI creation failed");
         std::puts("\n\nFailed to create AVI\n");
@@ -248,7 +250,7 @@ bool CreateMovie(int argc, char** argv)
     }
     Log(g_bPellixImages ? "CreateMovie():Create Movie from Images created by Pellix"
                         : "CreateMovie():Make Movie from External Images");
-    AviCreator.m_sWorkingFolder = WorkingFolder();
+    AviCreator.m_sWorkingFolder = request.workFolder();
     AviCreator.m_Settings = ResolveEncoderSettings();
     if (AviCreator.CreateAVI()) {
         Log("CreateMovie():AVI is created");
@@ -264,8 +266,13 @@ bool CreateMovie(int argc, char** argv)
 
 bool ParseCommandLineForAVI(int argc, char** argv)
 {
+    const commandline::Request request = commandline::Parse(argc, argv);
+    return request.job && ParseCommandLineForAVI(*request.job);
+}
+
+bool ParseCommandLineForAVI(const commandline::Parsed& parsed)
+{
     Log("ParseCommandLineForAVI:Start");
-    const auto parsed = commandline::ParseArguments(argc, argv);
     const std::string problem = commandline::ParseProblemText(parsed);
     if (!problem.empty()) {
         Log("ParseCommandLineForAVI:" + problem);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "driver/AppVersion.h"
+#include "driver/CommandLine.h"
 #include "movie/p3dAviCreator.h"
 #include "util/CleanTrails.h"
+#include "util/FolderLock.h"
 
 #include <QString>
 
@@ -25,6 +27,14 @@ QString WorkingFolder();
 // The whole run of the tool; main hands over to it.
 int PellixMain(int& argc, char** argv);
 
+// The job a command line asks for, run; true when it made the movie. The
+// working folder's lock, taken by the caller, says whether the job may run.
+bool CreateMovie(const commandline::Request& request, const fsutil::FolderLock& lock,
+                 fsutil::FolderLock::State lockState);
+// Reads the job's settings into the global job; false, saying why, when the
+// arguments make none.
+bool ParseCommandLineForAVI(const commandline::Parsed& parsed);
+// The same from the vector, for callers that have only that: it is read once, by commandline::Parse.
 bool CreateMovie(int argc, char** argv);
 bool ParseCommandLineForAVI(int argc, char** argv);
 void WriteAppVersionIntoLogFile();

@@ -7,20 +7,6 @@
 
 namespace console {
 
-ConsoleRequest RequestOf(int argc, char** argv)
-{
-    if (argc < 2)
-        return ConsoleRequest::Usage;
-    if (argc > 2)
-        return ConsoleRequest::Run;
-    const char* only = argv[1];
-    if (std::strcmp(only, "--help") == 0 || std::strcmp(only, "-h") == 0)
-        return ConsoleRequest::Help;
-    if (std::strcmp(only, "--version") == 0)
-        return ConsoleRequest::Version;
-    return ConsoleRequest::Run;
-}
-
 bool AnswerRequest(ConsoleRequest request)
 {
     switch (request) {

@@ -12,11 +12,6 @@ enum class ConsoleRequest {
     Run,     // anything else: the run with its log, exit status 0 when it made the movie, else 1
 };
 
-// The request of the arguments as the application object left them. --help,
-// -h and --version count only as the one argument; with anything beside them
-// they are ordinary arguments.
-ConsoleRequest RequestOf(int argc, char** argv);
-
 // Prints what a usage, help or version request asks for and returns true;
 // returns false for a run, printing nothing.
 bool AnswerRequest(ConsoleRequest request);

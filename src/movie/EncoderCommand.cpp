@@ -1,7 +1,6 @@
 #include "movie/EncoderCommand.h"
 
 #include "movie/EncoderPaths.h"
-#include "movie/RunVerdict.h"
 
 #include "util/ImageFormats.h"
 
@@ -323,86 +322,6 @@ FrameCounter CounterAfterTheRun(const PlannedRun& run, int framesReported)
     if (run.counter == FrameCounter::None && run.reportsFrameCount && framesReported < 0)
         return FrameCounter::Ffprobe;
     return run.counter;
-}
-
-QStringList PacketCountArgs(const QString& movie)
-{
-    return {"-v",
-            "error",
-            "-select_streams",
-            "v:0",
-            "-count_packets",
-            "-show_entries",
-            "stream=nb_read_packets",
-            "-of",
-            "csv=p=0",
-            movie};
-}
-
-int PacketCount(const QByteArray& probeOutput)
-{
-    // A container with programs (MPEG-TS) has the stream listed again in each
-    // program's section, and csv adds a comma for the empty nested sections:
-    // every line that is not empty must give the same count.
-    int count = -1;
-    for (QByteArray line : probeOutput.split('\n')) {
-        line = line.trimmed();
-        while (line.endsWith(','))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        bool isNumber = false;
-        const int value = line.toInt(&isNumber);
-        if (!isNumber || value < 0 || (count >= 0 && value != count))
-            return -1;
-        count = value;
-    }
-    return count;
-}
-
-QStringList FrameReportArgs(const QString& pattern)
-{
-    return {"-v",        "error",   "-threads",      "1",
-            "-show_log", "24",      "-show_entries", "frame=best_effort_timestamp:log=message",
-            "-of",       "compact", pattern};
-}
-
-bool SeriesReportedWhole(const QString& frameExtension) { return FrameInputOptions(frameExtension).isEmpty(); }
-
-namespace {
-
-const char* const kNotDecoded = "the decoder could not decode it";
-
-} // namespace
-
-std::optional<DamagedFrame> FirstDamagedFrame(const QByteArray& report, int frames)
-{
-    // "frame|best_effort_timestamp=5|log|message=[mjpeg @ 0x1] overread 8", and
-    // "log|message=..." on a line of its own for each further message.
-    const QByteArray frameStart = "frame|best_effort_timestamp=";
-    const QByteArray logStart = "log|message=";
-    int next = 0; // the position of the frame the next picture should be
-    for (const QByteArray& line : report.split('\n')) {
-        if (line.startsWith(frameStart)) {
-            const int fieldEnd = line.indexOf('|', frameStart.size());
-            bool isNumber = false;
-            const int index =
-                line.mid(frameStart.size(), fieldEnd < 0 ? -1 : fieldEnd - frameStart.size()).toInt(&isNumber);
-            if (!isNumber)
-                return std::nullopt;
-            if (index > next)
-                return DamagedFrame{next, kNotDecoded};
-            next = std::max(next, index + 1);
-            const int message = line.indexOf("|" + logStart);
-            if (message >= 0)
-                return DamagedFrame{index, MessageWithoutSenders(line.mid(message + 1 + logStart.size()))};
-        } else if (line.startsWith(logStart) && next > 0) {
-            return DamagedFrame{next - 1, MessageWithoutSenders(line.mid(logStart.size()))};
-        }
-    }
-    if (next < frames)
-        return DamagedFrame{next, kNotDecoded};
-    return std::nullopt;
 }
 
 } // namespace encoder

@@ -1,6 +1,6 @@
 #include "movie/EncoderRun.h"
 
-#include "movie/Progress.h"
+#include "movie/FfmpegMessages.h"
 #include "util/FileState.h"
 
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ QByteArray FirstLineWith(const QString& path, const QList<QByteArray>& markers)
     QByteArray carried;
     while (!file.atEnd()) {
         const QByteArray text = carried + file.read(piece);
-        const int at = FirstMarkerAt(text, markers);
+        const int at = ffmpeg::FirstMarkerAt(text, markers);
         if (at >= 0) {
             QByteArray line = text.mid(at);
             while (!file.atEnd() && line.indexOf('\n') < 0 && line.indexOf('\r') < 0 && line.size() < 4096)
@@ -119,12 +119,12 @@ QByteArray FirstLineWith(const QString& path, const QList<QByteArray>& markers)
 void ReadWhatItSaid(const RunRequest& request, RunOutcome& outcome)
 {
     const QByteArray lastMessages = TailOf(request.errorCapture, 65536);
-    outcome.writeError = OutputWriteError(lastMessages);
-    outcome.lastError = LastErrorLine(lastMessages);
-    outcome.decodeError = DecodeErrorLine(FirstLineWith(request.errorCapture, {kDecodeErrorMarker}));
-    outcome.partialFrame = PartialFrameLine(FirstLineWith(request.errorCapture, kPartialFrameMarkers));
+    outcome.writeError = ffmpeg::OutputWriteError(lastMessages);
+    outcome.lastError = ffmpeg::LastErrorLine(lastMessages);
+    outcome.decodeError = ffmpeg::DecodeErrorLine(FirstLineWith(request.errorCapture, {ffmpeg::kDecodeErrorMarker}));
+    outcome.partialFrame = ffmpeg::PartialFrameLine(FirstLineWith(request.errorCapture, ffmpeg::kPartialFrameMarkers));
     if (request.reportsFrameCount)
-        outcome.framesReported = progress::FrameFromStatistics(lastMessages);
+        outcome.framesReported = ffmpeg::FrameFromStatistics(lastMessages);
 }
 
 void MeasureTheOutput(const RunRequest& request, RunOutcome& outcome)

@@ -40,6 +40,25 @@ using ProgressShown = std::function<void(const watchdog::Sample& sample, qint64 
 RunOutcome RunWatched(const RunRequest& request, const StopRequested& stopRequested = {},
                       const ProgressShown& progressShown = {});
 
+// Runs programs the way the encoder is run: the job's service, which tests
+// replace with one that runs nothing.
+class Runner {
+public:
+    virtual ~Runner() = default;
+    virtual RunOutcome Run(const RunRequest& request, const StopRequested& stopRequested,
+                           const ProgressShown& progressShown) = 0;
+};
+
+// The real runner: RunWatched.
+class WatchedRunner : public Runner {
+public:
+    RunOutcome Run(const RunRequest& request, const StopRequested& stopRequested,
+                   const ProgressShown& progressShown) override
+    {
+        return RunWatched(request, stopRequested, progressShown);
+    }
+};
+
 // The last `bytes` of a file, or less; empty when it cannot be read.
 QByteArray TailOf(const QString& path, qint64 bytes = 4096);
 

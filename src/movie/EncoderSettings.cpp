@@ -1,8 +1,8 @@
 #include "movie/EncoderSettings.h"
 
-#include <cerrno>
+#include "util/NumberText.h"
+
 #include <climits>
-#include <cstdlib>
 
 namespace encoder {
 
@@ -11,15 +11,16 @@ int EncoderTimeoutMs(const char* text, bool* valid)
     *valid = true;
     if (!text)
         return kDefaultTimeoutSeconds * 1000;
-    char* end = nullptr;
-    errno = 0;
-    const long seconds = std::strtol(text, &end, 10);
-    const bool wholeNumber = end != text && *end == '\0' && errno == 0 && text[0] >= '0' && text[0] <= '9';
-    if (!wholeNumber || seconds > INT_MAX / 1000) {
+    // Digits alone: no blanks, no sign.
+    numbertext::WholeNumberRules rules;
+    rules.lowest = 0;
+    rules.highest = INT_MAX / 1000;
+    const std::optional<long long> seconds = numbertext::ReadWholeNumber(text, rules);
+    if (!seconds) {
         *valid = false;
         return kDefaultTimeoutSeconds * 1000;
     }
-    return seconds == 0 ? -1 : static_cast<int>(seconds * 1000);
+    return *seconds == 0 ? -1 : static_cast<int>(*seconds * 1000);
 }
 
 } // namespace encoder

@@ -4,8 +4,6 @@
 #include "util/ImageFormats.h"
 #include "util/NameEncoding.h"
 
-#include <limits>
-
 namespace framechecks {
 
 namespace {
@@ -29,17 +27,10 @@ std::optional<ProductName> ReadProductName(QStringView name)
     ProductName read;
     read.digits = parts->number;
     read.extension = parts->extension;
-    if (read.digits.isEmpty())
+    const std::optional<int> number = framenames::NumberOf(read.digits);
+    if (!number)
         return std::nullopt;
-    qint64 number = 0;
-    for (const QChar c : read.digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        number = number * 10 + (c.unicode() - '0');
-        if (number > std::numeric_limits<int>::max())
-            return std::nullopt;
-    }
-    read.number = int(number);
+    read.number = *number;
     return read;
 }
 

@@ -2,8 +2,10 @@
 
 #include "movie/EncoderPaths.h"
 #include "util/ImageFormats.h"
+#include "util/NumberText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace framenames {
@@ -23,6 +25,15 @@ std::optional<NumberedNameParts> SplitNumberedName(QStringView name, QStringView
     parts.number = name.mid(prefix.size(), dot < 0 ? -1 : dot - prefix.size());
     parts.extension = dot < 0 ? QStringView() : name.mid(dot + 1);
     return parts;
+}
+
+std::optional<int> NumberOf(QStringView digits)
+{
+    numbertext::WholeNumberRules number;
+    number.lowest = 0;
+    number.highest = INT_MAX;
+    const std::optional<long long> read = numbertext::ReadWholeNumber(digits.toLatin1().toStdString(), number);
+    return read ? std::optional<int>(static_cast<int>(*read)) : std::nullopt;
 }
 
 int StagedWidth(int count) { return QString::number(count).size(); }

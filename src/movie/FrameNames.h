@@ -30,6 +30,9 @@ struct NumberedNameParts {
 };
 std::optional<NumberedNameParts> SplitNumberedName(QStringView name, QStringView prefix);
 
+// The number of such a name: ASCII digits alone, within an int; none otherwise.
+std::optional<int> NumberOf(QStringView digits);
+
 // Digits of the staged numbers: those of the frame count.
 int StagedWidth(int count);
 

@@ -19,10 +19,10 @@ FrameCount CountWithProbe(const QString& movie, const Probe& probe)
 {
     if (probe.path.isEmpty())
         return {-1, "ffprobe is neither beside the encoder nor on the PATH"};
-    const ProbeAnswer probed = RunProbe(probe, encoder::PacketCountArgs(encoder::AsEncoderPath(movie)));
+    const ProbeAnswer probed = RunProbe(probe, ffprobe::PacketCountArgs(encoder::AsEncoderPath(movie)));
     if (!probed.unfinished.isEmpty())
         return {-1, probed.unfinished};
-    const int count = encoder::PacketCount(probed.answer);
+    const int count = ffprobe::PacketCount(probed.answer);
     if (!probed.outcome.crashed && probed.outcome.exitCode == 0 && count >= 0)
         return {count, QString()};
     return {-1,
@@ -43,7 +43,8 @@ ProbeAnswer RunProbe(const Probe& probe, const QStringList& args)
     request.errorCapture = messages.path();
     request.limitMs = probe.limitMs;
     ProbeAnswer probed;
-    probed.outcome = encoder::RunWatched(request, probe.stopRequested);
+    probed.outcome = probe.runner ? probe.runner->Run(request, probe.stopRequested, {})
+                                  : encoder::RunWatched(request, probe.stopRequested);
     probed.answer = answer.ReadAll();
     probed.said = QString::fromUtf8(messages.ReadAll()).simplified();
     if (probed.outcome.stopRequested)
@@ -55,12 +56,12 @@ ProbeAnswer RunProbe(const Probe& probe, const QStringList& args)
     return probed;
 }
 
-std::optional<encoder::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames)
+std::optional<ffprobe::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames)
 {
-    const ProbeAnswer probed = RunProbe(probe, encoder::FrameReportArgs(input));
+    const ProbeAnswer probed = RunProbe(probe, ffprobe::FrameReportArgs(input));
     if (!probed.unfinished.isEmpty() || probed.outcome.crashed || probed.outcome.exitCode != 0)
         return std::nullopt;
-    return encoder::FirstDamagedFrame(probed.answer, frames);
+    return ffprobe::FirstDamagedFrame(probed.answer, frames);
 }
 
 FrameCount CountFrames(encoder::FrameCounter counter, const QString& movie, const Probe& probe)

@@ -2,6 +2,7 @@
 
 #include "movie/EncoderCommand.h"
 #include "movie/EncoderRun.h"
+#include "movie/FfprobeReports.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,11 +21,13 @@ struct FrameCount {
 };
 
 // What ffprobe needs: its path (empty when there is none), the time it may
-// stay silent, and the stop request it obeys.
+// stay silent, the stop request it obeys, and what runs it (RunWatched when
+// none is given).
 struct Probe {
     QString path;
     int limitMs = 0;
     encoder::StopRequested stopRequested;
+    encoder::Runner* runner = nullptr;
 };
 
 // What ffprobe answered on standard output and said on standard error, and
@@ -43,7 +46,7 @@ ProbeAnswer RunProbe(const Probe& probe, const QStringList& args);
 // The first damaged frame of `frames` in what ffprobe reports of the input
 // (a pattern, or one frame) decoded frame by frame; none when every frame
 // came whole, or ffprobe did not give its report.
-std::optional<encoder::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames);
+std::optional<ffprobe::DamagedFrame> FirstDamageReported(const Probe& probe, const QString& input, int frames);
 
 // The movie's frames by the counter its type asks for. The problem reads
 // "the movie's frames could not be counted: " and why.

@@ -45,23 +45,6 @@ QString TimeLeftText(qint64 timeLeftMs)
     return QString("about %1 h %2 min left").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
-int FrameFromStatistics(const QByteArray& text)
-{
-    const int at = text.lastIndexOf("frame=");
-    if (at < 0)
-        return -1;
-    int i = at + 6;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    int value = 0;
-    bool any = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000; ++i) {
-        value = value * 10 + (text[i] - '0');
-        any = true;
-    }
-    return any ? value : -1;
-}
-
 Line::Line()
     : m_enabled(ToTerminal())
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -24,9 +23,6 @@ qint64 TimeLeftMs(int framesDone, int frames, qint64 elapsedMs);
 // "about 45 s left", "about 2 min 36 s left", "about 1 h 5 min left"
 // (seconds rounded up, at least 1); empty for -1.
 QString TimeLeftText(qint64 timeLeftMs);
-
-// The frame count of the last statistics line ffmpeg printed ("frame=  57 fps=..."), or -1.
-int FrameFromStatistics(const QByteArray& text);
 
 class Line {
 public:

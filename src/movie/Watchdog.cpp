@@ -1,6 +1,7 @@
 #include "movie/Watchdog.h"
 
 #include "movie/FrameNames.h"
+#include "util/NumberText.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,12 @@ qint64 CpuTicksFromStat(const QByteArray& stat)
     const int systemAt = 12;
     if (fields.size() <= systemAt)
         return -1;
-    bool userOk = false;
-    bool systemOk = false;
-    const qint64 user = fields[userAt].toLongLong(&userOk);
-    const qint64 system = fields[systemAt].toLongLong(&systemOk);
-    return userOk && systemOk && user >= 0 && system >= 0 ? user + system : -1;
+    numbertext::WholeNumberRules ticks;
+    ticks.sign = true;
+    ticks.lowest = 0;
+    const std::optional<long long> user = numbertext::ReadWholeNumber(fields[userAt].toStdString(), ticks);
+    const std::optional<long long> system = numbertext::ReadWholeNumber(fields[systemAt].toStdString(), ticks);
+    return user && system ? *user + *system : -1;
 }
 
 qint64 CpuTicksOfProcess(qint64 pid)
@@ -58,11 +60,7 @@ bool Watchdog::Expired(const Sample& now, qint64 nowMs)
 int FrameFromFileName(const QString& fileName, const QString& prefix)
 {
     const std::optional<framenames::NumberedNameParts> parts = framenames::SplitNumberedName(fileName, prefix);
-    if (!parts)
-        return -1;
-    bool ok = false;
-    const int number = parts->number.toInt(&ok);
-    return ok ? number : -1;
+    return parts ? framenames::NumberOf(parts->number).value_or(-1) : -1;
 }
 
 int FrameOpenedByProcess(qint64 pid, const QString& prefix)

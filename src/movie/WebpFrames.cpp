@@ -1,139 +1,108 @@
 #include "movie/WebpFrames.h"
 
 #include <QFile>
+#include <QList>
 #include <QtEndian>
 
-#include <algorithm>
-#include <functional>
+#include <webp/demux.h>
+
+#include <cstring>
+#include <memory>
 
 namespace webp {
 namespace {
 
 constexpr qint64 kRiffHeaderBytes = 12; // "RIFF", size, "WEBP"
 constexpr qint64 kRiffSizeCovers = 8;   // the RIFF size counts from "WEBP" on
-constexpr qint64 kChunkHeaderBytes = 8; // FourCC, payload size
-constexpr int kLoopCountAt = 4;         // in the ANIM payload, after the background colour
-constexpr int kLoopCountBytes = 2;
+constexpr char kAnmfDisposeToBackground = 0x01;
 
-// Up to `length` bytes at `offset`; fewer where the data ends.
-using ReadAt = std::function<QByteArray(qint64 offset, qint64 length)>;
-
-// What the chunks walked so far hold.
-struct Tally {
-    int anmf = 0;
-    bool anim = false;
-    bool image = false; // a VP8 or VP8L chunk at the top level
-    std::optional<int> loopCount;
-    QList<qint64> anmfPayloads; // where each ANMF chunk's payload begins
+// Bytes the demuxer reads; they stay the caller's.
+struct Data {
+    const uchar* bytes = nullptr;
+    qint64 size = 0;
 };
 
-bool IsAnimation(const Tally& tally) { return tally.anmf > 0 || tally.anim; }
+using Demuxer = std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)>;
 
-int FramesOf(const Tally& tally)
+// The demuxer over the data, however far it got, and how far that was.
+struct Demuxed {
+    Demuxer demux{nullptr, &WebPDemuxDelete};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+};
+
+Demuxed Demux(const Data& data)
 {
-    if (IsAnimation(tally))
-        return tally.anmf;
-    return tally.image ? 1 : 0;
+    const WebPData webpData{data.bytes, static_cast<size_t>(data.size)};
+    Demuxed demuxed;
+    demuxed.demux.reset(WebPDemuxPartial(&webpData, &demuxed.state));
+    return demuxed;
 }
 
-Frames Failure(Kind kind, const Tally& tally, const QString& problem)
+bool HasWebpHeader(const Data& data)
 {
-    return Frames{kind, kind == Kind::Truncated ? FramesOf(tally) : 0, tally.loopCount, problem};
+    return data.size >= kRiffHeaderBytes && std::memcmp(data.bytes, "RIFF", 4) == 0
+        && std::memcmp(data.bytes + 8, "WEBP", 4) == 0;
 }
 
-// A FourCC for a message: printable ASCII as it is, anything else as "?".
-QString Printable(const QByteArray& fourCC)
+// Where the RIFF size says the WebP data ends; the header must be there.
+qint64 RiffEnd(const Data& data) { return kRiffSizeCovers + qFromLittleEndian<quint32>(data.bytes + 4); }
+
+bool IsAnimation(WebPDemuxer* demux) { return (WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG) != 0; }
+
+// Calls `visit` with each frame the demuxer has, whole or cut short.
+template <typename Visit> void ForEachFrame(WebPDemuxer* demux, Visit visit)
 {
-    QString text;
-    for (const char c : fourCC)
-        text += (c >= 0x20 && c < 0x7f) ? QChar(c) : QChar('?');
-    return text;
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame))
+        return;
+    do
+        visit(frame);
+    while (WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
 }
 
-quint32 LittleEndian32(const QByteArray& bytes, int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-
-bool IsWebpHeader(const QByteArray& header)
+int CompleteFrames(WebPDemuxer* demux)
 {
-    return header.size() == kRiffHeaderBytes && header.startsWith("RIFF") && header.mid(8, 4) == "WEBP";
+    int complete = 0;
+    ForEachFrame(demux, [&complete](const WebPIterator& frame) { complete += frame.complete ? 1 : 0; });
+    return complete;
 }
 
-// Takes note of one chunk of the top level.
-void Note(Tally& tally, const QByteArray& fourCC, qint64 payloadAt, qint64 payloadSize, const ReadAt& readAt)
+std::optional<int> LoopCountOf(WebPDemuxer* demux)
 {
-    if (fourCC == "ANMF") {
-        ++tally.anmf;
-        if (payloadSize > kAnmfFlagsAt)
-            tally.anmfPayloads.append(payloadAt);
-    } else if (fourCC == "VP8 " || fourCC == "VP8L") {
-        tally.image = true;
-    } else if (fourCC == "ANIM" && !tally.anim) {
-        tally.anim = true;
-        if (payloadSize >= kLoopCountAt + kLoopCountBytes) {
-            const QByteArray loop = readAt(payloadAt + kLoopCountAt, kLoopCountBytes);
-            if (loop.size() == kLoopCountBytes)
-                tally.loopCount = qFromLittleEndian<quint16>(loop.constData());
-        }
+    if (!demux || !IsAnimation(demux))
+        return std::nullopt;
+    return static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
+}
+
+Frames Refused(const Data& data)
+{
+    if (data.size == 0)
+        return Frames{Kind::NotWebp, 0, std::nullopt, "the file is empty"};
+    if (!HasWebpHeader(data))
+        return Frames{Kind::NotWebp, 0, std::nullopt, "not a RIFF WebP file: it does not begin with RIFF <size> WEBP"};
+    return Frames{Kind::NotWebp, 0, std::nullopt,
+                  QString("libwebp cannot read its WebP data (RIFF size %1, %2 bytes in the file)")
+                      .arg(RiffEnd(data) - kRiffSizeCovers)
+                      .arg(data.size)};
+}
+
+Frames Read(const Data& data)
+{
+    const Demuxed demuxed = Demux(data);
+    WebPDemuxer* demux = demuxed.demux.get();
+    if (demuxed.state == WEBP_DEMUX_DONE) {
+        const int frames = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+        return Frames{IsAnimation(demux) ? Kind::Animated : Kind::Still, frames, LoopCountOf(demux), QString()};
     }
-}
-
-Frames Verdict(const Tally& tally)
-{
-    if (!IsAnimation(tally) && !tally.image)
-        return Failure(Kind::NotWebp, tally, "no image chunk (VP8, VP8L or ANMF) in the WebP data");
-    return Frames{IsAnimation(tally) ? Kind::Animated : Kind::Still, FramesOf(tally), tally.loopCount, QString()};
-}
-
-// Walks the chunks from the RIFF header up to `end`, taking note of each;
-// the problem when one does not fit, empty when all do.
-QString WalkChunks(qint64 end, const ReadAt& readAt, Tally& tally)
-{
-    for (qint64 offset = kRiffHeaderBytes; offset < end;) {
-        const QByteArray header = readAt(offset, kChunkHeaderBytes);
-        if (end - offset < kChunkHeaderBytes || header.size() < kChunkHeaderBytes)
-            return QString("the chunk header at offset %1 is cut off at byte %2").arg(offset).arg(end);
-        const QByteArray fourCC = header.left(4);
-        const qint64 size = LittleEndian32(header, 4);
-        const qint64 next = offset + kChunkHeaderBytes + size + (size & 1);
-        if (next > end)
-            return QString("chunk %1 at offset %2 of %3 bytes runs past the end of the data at byte %4")
-                .arg(Printable(fourCC))
-                .arg(offset)
-                .arg(size)
-                .arg(end);
-        Note(tally, fourCC, offset + kChunkHeaderBytes, size, readAt);
-        offset = next;
-    }
-    return QString();
-}
-
-Frames Walk(qint64 fileSize, const ReadAt& readAt, Tally& tally)
-{
-    if (fileSize == 0)
-        return Failure(Kind::NotWebp, tally, "the file is empty");
-    const QByteArray riff = readAt(0, kRiffHeaderBytes);
-    if (!IsWebpHeader(riff))
-        return Failure(Kind::NotWebp, tally, "not a RIFF WebP file: it does not begin with RIFF <size> WEBP");
-    const qint64 riffEnd = kRiffSizeCovers + LittleEndian32(riff, 4);
-    if (riffEnd < kRiffHeaderBytes)
-        return Failure(
-            Kind::NotWebp, tally,
-            QString("not a RIFF WebP file: its RIFF size %1 is too small to hold WEBP").arg(riffEnd - kRiffSizeCovers));
-    const QString problem = WalkChunks(std::min(riffEnd, fileSize), readAt, tally);
-    if (!problem.isEmpty())
-        return Failure(Kind::Truncated, tally, problem);
-    if (riffEnd > fileSize)
-        return Failure(Kind::Truncated, tally,
-                       QString("the file ends at byte %1, before the end its RIFF size gives (byte %2)")
-                           .arg(fileSize)
-                           .arg(riffEnd));
-    return Verdict(tally);
-}
-
-Frames WalkFile(QFile& file, Tally& tally)
-{
-    return Walk(
-        file.size(),
-        [&file](qint64 offset, qint64 length) { return file.seek(offset) ? file.read(length) : QByteArray(); }, tally);
+    // The demuxer waits for more data where a file is cut short: where the
+    // RIFF size goes past its end.
+    if (demuxed.state == WEBP_DEMUX_PARSE_ERROR || !HasWebpHeader(data) || RiffEnd(data) <= data.size)
+        return Refused(data);
+    return Frames{Kind::Truncated, demux ? CompleteFrames(demux) : 0, LoopCountOf(demux),
+                  QString("the file ends at byte %1, before the end its RIFF size gives (byte %2)")
+                      .arg(data.size)
+                      .arg(RiffEnd(data))};
 }
 
 QString CannotBeOpened(const QFile& file)
@@ -141,27 +110,78 @@ QString CannotBeOpened(const QFile& file)
     return QString("%1 cannot be opened: %2").arg(file.fileName(), file.errorString());
 }
 
+QString CannotBeRead(const QFile& file)
+{
+    return QString("%1 cannot be read: %2").arg(file.fileName(), file.errorString());
+}
+
+// The file's bytes mapped into memory while it lives; an empty file maps to no bytes.
+class MappedFile {
+public:
+    explicit MappedFile(QFile& file)
+        : m_file(file)
+    {
+        m_data.size = file.size();
+        if (m_data.size > 0)
+            m_data.bytes = file.map(0, m_data.size);
+    }
+    ~MappedFile()
+    {
+        if (m_data.bytes)
+            m_file.unmap(const_cast<uchar*>(m_data.bytes));
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return m_data.size == 0 || m_data.bytes; }
+    const Data& data() const { return m_data; }
+
+private:
+    QFile& m_file;
+    Data m_data;
+};
+
+// Where each frame's flags byte is, and what it becomes; none when the data
+// is no whole animation. The flags byte comes right before the frame's image
+// in its ANMF chunk; each one is checked against what the demuxer read from it.
+struct FlagsByte {
+    qint64 at = 0;
+    char marked = 0;
+};
+
+std::optional<QList<FlagsByte>> FlagsToMark(const Data& data)
+{
+    const Demuxed demuxed = Demux(data);
+    if (demuxed.state != WEBP_DEMUX_DONE || !IsAnimation(demuxed.demux.get()))
+        return QList<FlagsByte>();
+    QList<FlagsByte> marks;
+    bool agree = true;
+    ForEachFrame(demuxed.demux.get(), [&](const WebPIterator& frame) {
+        const qint64 at = frame.fragment.bytes - data.bytes - 1;
+        const char flags = at >= 0 ? static_cast<char>(data.bytes[at]) : 0;
+        agree = agree && at >= 0 && ((flags & kAnmfDoNotBlend) != 0) == (frame.blend_method == WEBP_MUX_NO_BLEND)
+            && ((flags & kAnmfDisposeToBackground) != 0) == (frame.dispose_method == WEBP_MUX_DISPOSE_BACKGROUND);
+        marks.append({at, static_cast<char>(flags | kAnmfDoNotBlend)});
+    });
+    return agree ? std::optional(marks) : std::nullopt;
+}
+
 } // namespace
 
 Frames CountFrames(const QByteArray& bytes)
 {
-    Tally tally;
-    return Walk(
-        bytes.size(),
-        [&bytes](qint64 offset, qint64 length) {
-            return offset < bytes.size() ? bytes.mid(static_cast<int>(offset), static_cast<int>(length)) : QByteArray();
-        },
-        tally);
+    return Read(Data{reinterpret_cast<const uchar*>(bytes.constData()), bytes.size()});
 }
 
 Frames CountFramesInFile(const QString& path)
 {
     QFile file(path);
-    // Unbuffered: each read takes the few bytes asked for, not a buffer's worth.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly))
         return Frames{Kind::Unreadable, 0, std::nullopt, CannotBeOpened(file)};
-    Tally tally;
-    return WalkFile(file, tally);
+    const MappedFile mapped(file);
+    if (!mapped.ok())
+        return Frames{Kind::Unreadable, 0, std::nullopt, CannotBeRead(file)};
+    return Read(mapped.data());
 }
 
 QString MarkFramesNotBlended(const QString& path)
@@ -169,14 +189,18 @@ QString MarkFramesNotBlended(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return CannotBeOpened(file);
-    Tally tally;
-    const Frames frames = WalkFile(file, tally);
-    if (frames.kind != Kind::Animated)
-        return QString();
-    for (const qint64 payload : tally.anmfPayloads) {
-        char flags = 0;
-        if (!file.seek(payload + kAnmfFlagsAt) || !file.getChar(&flags) || !file.seek(payload + kAnmfFlagsAt)
-            || !file.putChar(char(flags | kAnmfDoNotBlend)))
+    std::optional<QList<FlagsByte>> marks;
+    {
+        const MappedFile mapped(file);
+        if (!mapped.ok())
+            return CannotBeRead(file);
+        marks = FlagsToMark(mapped.data());
+    }
+    if (!marks)
+        return QString("the frames of %1 could not be marked not to blend: their flags are not where libwebp read them")
+            .arg(path);
+    for (const FlagsByte& mark : *marks) {
+        if (!file.seek(mark.at) || !file.putChar(mark.marked))
             return QString("the frames of %1 could not be marked not to blend: %2").arg(path, file.errorString());
     }
     return QString();

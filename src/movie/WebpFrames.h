@@ -5,31 +5,30 @@
 
 #include <optional>
 
-// The frames of a WebP file, counted from its RIFF chunks. ffmpeg 5.1 cannot
-// read an animated WebP back, so the movie check reads the container itself:
-// "RIFF", a 32-bit little-endian size, "WEBP", then chunks of a FourCC, a
-// 32-bit little-endian payload size and the payload, padded to an even length.
-// An animation holds one ANMF chunk per frame. The chunks are walked by their
-// sizes, never found by searching the bytes, so a payload that happens to
-// contain "ANMF" does not count.
+// The frames of a WebP file, as libwebp's demuxer reads its container.
+// ffmpeg 5.1 cannot read an animated WebP back, so the movie check asks the
+// library that reads it for viewers: an animation holds one ANMF chunk per
+// frame, a still image one VP8 or VP8L chunk. The demuxer checks every chunk
+// against the RIFF size and every frame's bitstream header, and reads a file
+// cut short as far as it goes.
 namespace webp {
 
 enum class Kind {
     Unreadable, // the file cannot be opened or read
-    NotWebp,    // no "RIFF" <size> "WEBP" header (a RIFF size below 4 too: ffmpeg leaves 0 in a
-                // file it never finished), or no image chunk after it
-    Truncated,  // a chunk runs past the end of the data, or the file is shorter than its RIFF size
-    Still,      // one image: a VP8 or VP8L chunk and no ANMF chunk
-    Animated,   // ANMF chunks, or an ANIM chunk: an animation, of as many frames as ANMF chunks
+    NotWebp,    // no "RIFF" <size> "WEBP" header, or data the demuxer refuses (a chunk that does not fit,
+                // an animation without frames, a RIFF size of 0 as ffmpeg leaves it in a file it never finished)
+    Truncated,  // the file ends before the end its RIFF size gives
+    Still,      // one image
+    Animated,   // an animation, of as many frames as ANMF chunks
 };
 
 struct Frames {
     Kind kind = Kind::NotWebp;
-    // Animated: the ANMF chunks. Still: 1. Truncated: the same count of the
-    // chunks complete before the cut. Otherwise 0.
+    // Animated and Still: the frames. Truncated: the frames complete before
+    // the cut. Otherwise 0.
     int frames = 0;
-    // The ANIM chunk's loop count (0: forever); none without an ANIM chunk of
-    // the 6 bytes that hold it (background colour 4, loop count 2).
+    // An animation's loop count (0: forever); none for a still image or data
+    // the demuxer refuses.
     std::optional<int> loopCount;
     // Why the file is Unreadable, NotWebp or Truncated; empty otherwise.
     QString problem;
@@ -37,25 +36,24 @@ struct Frames {
     bool ok() const { return kind == Kind::Still || kind == Kind::Animated; }
 };
 
-// Walks the chunks of a whole file's bytes. The walk ends at the RIFF size:
-// bytes after it are not part of the file's WebP data and are ignored; a file
-// shorter than its RIFF size is Truncated, with the frames before the cut.
+// Reads a whole file's bytes. Bytes after the RIFF size are not part of the
+// file's WebP data and are ignored.
 Frames CountFrames(const QByteArray& bytes);
 
-// The same for the file at a path, reading only the header, each chunk's
-// 8-byte header and the ANIM chunk's loop count, one seek each.
+// The same for the file at a path, mapped rather than read: the demuxer
+// touches only the chunk headers and each frame's bitstream header.
 Frames CountFramesInFile(const QString& path);
 
-// ANMF's flags byte, after the frame's position, size and duration: bit 1
-// set means "do not blend" (the frame replaces what it covers), bit 0 set
-// "dispose to the background".
-constexpr int kAnmfFlagsAt = 15;
+// ANMF's flags byte, the last of the 16 bytes before the frame's image:
+// bit 1 set means "do not blend" (the frame replaces what it covers), bit 0
+// set "dispose to the background".
 constexpr char kAnmfDoNotBlend = 0x02;
 
 // Marks every frame of the animated WebP at the path not to be blended over
 // the frame before it, so that a frame with transparent parts shows only
-// itself, as libwebp's own animation encoder writes them. A file that is no
-// whole animated WebP is left as it is. Empty when done, else the problem.
+// itself, as libwebp's own animation encoder writes them: one byte per frame
+// changes, where the demuxer found the frame. A file that is no whole animated
+// WebP is left as it is. Empty when done, else the problem.
 QString MarkFramesNotBlended(const QString& path);
 
 } // namespace webp

@@ -41,9 +41,11 @@ bool CleanTrails(QString folder)
     Log("Start");
     // Removal order does not matter, so the folder is read unsorted: the sweep
     // costs one pass over the names even for folders of many thousand frames.
-    // Names that do not begin like the tool's own are passed over undecoded.
+    // Names that do not begin like the tool's own are passed over undecoded
+    // (a folder of product frames holds many thousands of them).
     fsutil::ForEachEntryName(folder, [&folder](const char* rawName) {
-        if (rawName[0] != '_')
+        if (std::strncmp(rawName, toolfiles::kStagedPrefix, std::strlen(toolfiles::kStagedPrefix)) != 0
+            && std::strcmp(rawName, toolfiles::kPaletteName) != 0)
             return;
         const QString name = QFile::decodeName(rawName);
         if (!IsSweptName(name))

@@ -1,4 +1,5 @@
 #include "driver/CommandLine.h"
+#include "util/NumberText.h"
 
 #include "CommandLineArgs.h"
 #include "support/BuiltLocale.h"
@@ -298,7 +299,7 @@ void ExpectTheSameNumbersInThisLocale()
 {
     for (const DecimalCase& c : kDecimals) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        const commandline::NumberText number = commandline::ReadDecimal(c.text);
+        const numbertext::Decimal number = numbertext::ReadDecimal(c.text);
         EXPECT_DOUBLE_EQ(number.value, c.value);
         EXPECT_EQ(number.isNumber, c.isNumber);
         // Only a number above 0 is a time factor the job takes.

@@ -1,3 +1,4 @@
+#include "driver/CommandLine.h"
 #include "driver/StartupRuntimeFolder.h"
 #include "driver/Usage.h"
 
@@ -13,9 +14,9 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// RequestOf: help, version and usage only as the one argument.
+// Parse: help, version and usage only as the one argument.
 
-TEST(RequestOf, HelpAndVersionOnlyAsTheOneArgument)
+TEST(ParseRequest, HelpAndVersionOnlyAsTheOneArgument)
 {
     const struct {
         std::vector<std::string> args; // after the program name
@@ -47,7 +48,7 @@ TEST(RequestOf, HelpAndVersionOnlyAsTheOneArgument)
         for (const auto& arg : c.args)
             name += "'" + arg + "' ";
         SCOPED_TRACE(name);
-        EXPECT_EQ(console::RequestOf(static_cast<int>(storage.size()), argv.data()), c.request);
+        EXPECT_EQ(commandline::Parse(static_cast<int>(storage.size()), argv.data()).kind, c.request);
     }
 }
 

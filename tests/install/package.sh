@@ -79,9 +79,9 @@ for name in Version Maintainer Description Section; do
 done
 depends=$(field Depends)
 note "Depends: $depends"
-# ffmpeg by name; the Qt 5 and C++ runtime libraries as dpkg-shlibdeps finds them.
+# ffmpeg by name; the Qt 5, libwebp demuxer and C++ runtime libraries as dpkg-shlibdeps finds them.
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ (].*//')
-for wanted in ffmpeg libqt5core5a libqt5widgets5 libstdc++6 libc6; do
+for wanted in ffmpeg libqt5core5a libqt5widgets5 libwebpdemux2 libstdc++6 libc6; do
   grep -qxF -- "$wanted" <<<"$depends_names" || fail "Depends lacks $wanted: $depends"
 done
 

@@ -53,20 +53,26 @@ QByteArray RiffSized(quint32 riffSize, const QByteArray& chunks) { return "RIFF"
 // A RIFF WebP of the chunks, with the right RIFF size.
 QByteArray Riff(const QByteArray& chunks) { return RiffSized(static_cast<quint32>(4 + chunks.size()), chunks); }
 
-QByteArray Vp8x()
-{
-    return Chunk("VP8X", QByteArray("\x12\0\0\0", 4) + QByteArray(6, '\x01')); // animation and alpha flags, canvas
-}
+// Images of one pixel as libwebp encodes them: the demuxer reads each
+// frame's bitstream header.
+const QByteArray kLossy(
+    "\xd0\x01\x00\x9d\x01\x2a\x01\x00\x01\x00\x02\x00\x34\x25\xa0\x02\x74\xba\x01\xf8\x00\x03"
+    "\xb0\x00\xfe\xef\xde\x5f\xff\x20\xb9\x61\x75\xc8\xd7\xfe\xca\xc7\xd2\xb1\xf4\xac\x7f\x0a\x80\x00",
+    46);
+const QByteArray kLossless("\x2f\x00\x00\x00\x00\x07\x50\x94\x22\x57\xa1\xff\x81\x88\xe8\x7f\x00", 17);
+
+constexpr char kAnimationAndAlpha = 0x12;
+constexpr char kColourProfile = 0x20;
+
+// The flags, then a canvas of one pixel.
+QByteArray Vp8x(char flags = kAnimationAndAlpha) { return Chunk("VP8X", QByteArray(1, flags) + QByteArray(9, '\0')); }
 
 QByteArray Anim(quint16 loopCount) { return Chunk("ANIM", Le32(0xffffffff) + Le16(loopCount)); }
 
-// One frame: offset, size, duration, flags (16 bytes), then its image.
-QByteArray Anmf(const QByteArray& image = Chunk("VP8 ", QByteArray(10, 'v')))
-{
-    return Chunk("ANMF", QByteArray(16, '\0') + image);
-}
+// One frame: offset, size (one pixel), duration, flags (16 bytes), then its image.
+QByteArray Anmf(const QByteArray& image = Chunk("VP8 ", kLossy)) { return Chunk("ANMF", QByteArray(16, '\0') + image); }
 
-// VP8X (12..30), ANIM (30..44), then frames of 42 bytes each from 44 on,
+// VP8X (12..30), ANIM (30..44), then frames of 78 bytes each from 44 on,
 // laid out as ffmpeg writes them.
 QByteArray Animation(int frames, quint16 loopCount = 0)
 {
@@ -76,8 +82,10 @@ QByteArray Animation(int frames, quint16 loopCount = 0)
     return Riff(chunks);
 }
 constexpr int kFirstFrameAt = 44;
-constexpr int kFrameBytes = 42;
+constexpr int kFrameBytes = 78;
 constexpr int FrameAt(int index) { return kFirstFrameAt + index * kFrameBytes; }
+// The flags byte of a frame, after its chunk header and 15 bytes of its payload.
+constexpr int FlagsAt(int index) { return FrameAt(index) + 8 + 15; }
 
 QByteArray WithChunkSize(QByteArray file, int chunkAt, quint32 size)
 {
@@ -107,46 +115,49 @@ std::vector<Case> Cases()
     using webp::Kind;
     const QByteArray three = Animation(3);
     const QByteArray anmfInPayloads =
-        Riff(Vp8x() + Anim(0) + Chunk("XMP ", "<x>ANMF ANMF</x>")
-             + Anmf(Chunk("VP8 ", QByteArray("ANMF\x10\0\0\0ANMF", 12))) + Chunk("EXIF", "ANMF!"));
-    const QByteArray oddChunks = Riff(Vp8x() + Anim(0) + Chunk("ICCP", "abc") + Anmf(Chunk("VP8L", "lossless"))
-                                      + Chunk("XMP ", "1234567") + Anmf(Chunk("VP8 ", "odd")));
+        Riff(Vp8x() + Anim(0) + Chunk("XMP ", "<x>ANMF ANMF</x>") + Anmf() + Chunk("EXIF", "ANMF!"));
+    const QByteArray oddChunks = Riff(Vp8x() + Anim(0) + Chunk("ICCP", "abc") + Anmf(Chunk("VP8L", kLossless))
+                                      + Chunk("XMP ", "1234567") + Anmf());
+    const char* refused = "libwebp cannot read its WebP data";
     return {
         // What the encoder writes.
         {"animated, three frames, loops forever", three, Kind::Animated, 3, 0, ""},
         {"loop count read little-endian", Animation(2, 0x0102), Kind::Animated, 2, 258, ""},
-        {"animated without a frame", Animation(0), Kind::Animated, 0, 0, ""},
-        {"still lossy", Riff(Chunk("VP8 ", QByteArray(10, 'v'))), Kind::Still, 1, std::nullopt, ""},
-        {"still lossless, odd payload", Riff(Chunk("VP8L", "pixel")), Kind::Still, 1, std::nullopt, ""},
-        {"still with VP8X and a colour profile", Riff(Vp8x() + Chunk("ICCP", "icc") + Chunk("VP8 ", "vp8 ")),
-         Kind::Still, 1, std::nullopt, ""},
-        {"ANIM too short to hold a loop count", Riff(Vp8x() + Chunk("ANIM", "\xff\xff\xff\xff") + Anmf()),
-         Kind::Animated, 1, std::nullopt, ""},
-        // Walked by sizes: "ANMF" inside payloads is no frame, odd payloads are padded.
+        {"still lossy", Riff(Chunk("VP8 ", kLossy)), Kind::Still, 1, std::nullopt, ""},
+        {"still lossless, odd payload", Riff(Chunk("VP8L", kLossless)), Kind::Still, 1, std::nullopt, ""},
+        {"still with VP8X and a colour profile",
+         Riff(Vp8x(kColourProfile) + Chunk("ICCP", "icc") + Chunk("VP8 ", kLossy)), Kind::Still, 1, std::nullopt, ""},
+        // Read by the chunks' sizes: "ANMF" inside payloads is no frame, odd payloads are padded.
         {"ANMF inside payloads is no frame", anmfInPayloads, Kind::Animated, 1, 0, ""},
         {"odd-sized chunks padded to even", oddChunks, Kind::Animated, 2, 0, ""},
-        // Cut off.
-        {"cut inside the third frame", three.left(FrameAt(2) + 20), Kind::Truncated, 2, 0, "chunk ANMF at offset 128"},
-        {"cut inside a chunk header", three.left(FrameAt(2) + 4), Kind::Truncated, 2, 0,
-         "chunk header at offset 128 is cut off"},
+        // Cut off: the frames before the cut.
+        {"cut inside the third frame", three.left(FrameAt(2) + 20), Kind::Truncated, 2, 0,
+         "file ends at byte 220, before the end its RIFF size gives (byte 278)"},
+        {"cut inside a chunk header", three.left(FrameAt(2) + 4), Kind::Truncated, 2, 0, "file ends at byte 204"},
         {"cut between frames: the RIFF size gives more", three.left(FrameAt(2)), Kind::Truncated, 2, 0,
-         "file ends at byte 128"},
-        {"a chunk size past the end", WithChunkSize(three, FrameAt(2), 0xffffffff), Kind::Truncated, 2, 0,
-         "chunk ANMF at offset 128 of 4294967295 bytes"},
-        {"the last odd chunk without its pad byte", WithoutLastPad(), Kind::Truncated, 1, 0, "chunk XMP  at offset"},
-        {"the RIFF size ends inside a chunk", RiffSized(FrameAt(2) + 20 - 8, three.mid(12)), Kind::Truncated, 2, 0,
-         "runs past the end of the data at byte 148"},
+         "file ends at byte 200"},
         // Bytes after the RIFF size are not the file's WebP data.
         {"bytes after the RIFF size are left alone", Animation(2) + Anmf() + "tail", Kind::Animated, 2, 0, ""},
+        // Refused by the demuxer.
+        {"animated without a frame", Animation(0), Kind::NotWebp, 0, std::nullopt, refused},
+        {"ANIM too short to hold a loop count", Riff(Vp8x() + Chunk("ANIM", "\xff\xff\xff\xff") + Anmf()),
+         Kind::NotWebp, 0, std::nullopt, refused},
+        {"a chunk size past the end", WithChunkSize(three, FrameAt(2), 0xffffffff), Kind::NotWebp, 0, std::nullopt,
+         refused},
+        {"the last odd chunk without its pad byte", WithoutLastPad(), Kind::NotWebp, 0, std::nullopt, refused},
+        {"the RIFF size ends inside a chunk", RiffSized(FrameAt(2) + 20 - 8, three.mid(12)), Kind::NotWebp, 0,
+         std::nullopt, "RIFF size 212"},
+        {"a frame whose image is no VP8 bitstream", Riff(Vp8x() + Anim(0) + Anmf(Chunk("VP8 ", QByteArray(10, 'v')))),
+         Kind::NotWebp, 0, std::nullopt, refused},
+        {"no image chunk", Riff(Vp8x(kColourProfile) + Chunk("EXIF", "exif")), Kind::NotWebp, 0, std::nullopt, refused},
+        {"RIFF size 0, as ffmpeg leaves it in a file it never finished", "RIFF" + Le32(0) + "WEBP" + Vp8x() + Anmf(),
+         Kind::NotWebp, 0, std::nullopt, "RIFF size 0"},
         // Not a WebP.
         {"empty file", QByteArray(), Kind::NotWebp, 0, std::nullopt, "empty"},
         {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Kind::NotWebp, 0, std::nullopt, "RIFF <size> WEBP"},
         {"RIFF of another form", "RIFF" + Le32(8) + "WAVEfmt ", Kind::NotWebp, 0, std::nullopt, "RIFF <size> WEBP"},
         {"big-endian RIFX", "RIFX" + Le32(4) + "WEBP", Kind::NotWebp, 0, std::nullopt, "RIFF <size> WEBP"},
         {"shorter than the RIFF header", "RIFF" + Le32(4) + "WE", Kind::NotWebp, 0, std::nullopt, "RIFF <size> WEBP"},
-        {"RIFF size 0, as ffmpeg leaves it in a file it never finished", "RIFF" + Le32(0) + "WEBP" + Vp8x() + Anmf(),
-         Kind::NotWebp, 0, std::nullopt, "RIFF size 0 is too small"},
-        {"no image chunk", Riff(Vp8x() + Chunk("EXIF", "exif")), Kind::NotWebp, 0, std::nullopt, "no image chunk"},
     };
 }
 
@@ -212,17 +223,17 @@ TEST(WebpFrames, FramesMarkedNotToBlend)
         return problem;
     };
     QByteArray three = Animation(3);
-    three[FrameAt(1) + 8 + webp::kAnmfFlagsAt] = '\x01'; // disposed to the background already
+    three[FlagsAt(1)] = '\x01'; // disposed to the background already
     QByteArray expected = three;
     for (int i = 0; i < 3; ++i)
-        expected[FrameAt(i) + 8 + webp::kAnmfFlagsAt] = char(expected[FrameAt(i) + 8 + webp::kAnmfFlagsAt] | 0x02);
+        expected[FlagsAt(i)] = char(expected[FlagsAt(i)] | webp::kAnmfDoNotBlend);
     QByteArray after;
     EXPECT_EQ(marked(three, &after).toStdString(), "");
     EXPECT_EQ(after.toHex().toStdString(), expected.toHex().toStdString());
     EXPECT_EQ(webp::CountFrames(after).frames, 3);
 
     for (const QByteArray& untouched :
-         {three.left(FrameAt(2) + 20), Riff(Chunk("VP8 ", QByteArray(10, 'v'))), QByteArray("not a webp")}) {
+         {three.left(FrameAt(2) + 20), Riff(Chunk("VP8 ", kLossy)), QByteArray("not a webp")}) {
         EXPECT_EQ(marked(untouched, &after).toStdString(), "");
         EXPECT_EQ(after.toHex().toStdString(), untouched.toHex().toStdString());
     }
